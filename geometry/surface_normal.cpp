@@ -1,0 +1,35 @@
+// The unit surface normal at a hit, by the kind of the object hit.
+#include "geometry/surface_normal.h"
+
+namespace rt {
+
+namespace {
+
+// The gradient of the ellipsoid's defining function: the transpose of the inverse
+// applied to the local coordinates of the hit point.
+Vector3 ellipsoidNormal(const EllipsoidGeometry& ellipsoid, Vector3 hitPoint) {
+    if (!ellipsoid.invertible) {
+        return {};
+    }
+    const Vector3 local = ellipsoid.inverse * (hitPoint - ellipsoid.centre);
+    return normalize(multiplyTransposed(ellipsoid.inverse, local));
+}
+
+} // namespace
+
+Vector3 surfaceNormal(const Scene& scene, const Ray& ray) {
+    const SceneObject& object = objectAt(scene, ray.objectIndex);
+    switch (object.kind) {
+    case ObjectKind::Sphere:
+        return normalize(ray.hitPoint - std::get_if<SphereGeometry>(&object.geometry)->centre);
+    case ObjectKind::Box:
+    case ObjectKind::Polygon:
+    case ObjectKind::Octahedron:
+        return normalize(ray.normal);
+    case ObjectKind::Ellipsoid:
+        return ellipsoidNormal(*std::get_if<EllipsoidGeometry>(&object.geometry), ray.hitPoint);
+    }
+    return {};
+}
+
+} // namespace rt

@@ -1,0 +1,133 @@
+// The four pixel routines and the anti-aliasing grids.
+#include "render/pixels.h"
+
+#include <cmath>
+#include <ctime>
+
+#include "geometry/surface_normal.h"
+#include "shading/lighting.h"
+#include "shading/tracer.h"
+
+namespace rt {
+
+namespace {
+
+Ray primaryRay(const Camera& camera, int width, int height, double x, double y) {
+    return makeRay(eyePoint(camera), primaryRayDirection(camera, width, height, x, y));
+}
+
+Vector3 tracePrimary(const RenderContext& context, int width, int height, double x, double y) {
+    const Scene& scene = context.scene;
+    return traceRay(context, MAX_TRACE_DEPTH, primaryRay(scene.camera, width, height, x, y),
+                    scene.air.refractiveIndex);
+}
+
+// Sums the grid's samples at (x + i*step + offset(i, j)), x changing slowest. A stop
+// ends the sampling, but the sum is still divided by the whole grid.
+template <typename Offset>
+Vector3 sampleGrid(const RenderContext& context, int x, int y, int width, int height,
+                   Offset offset) {
+    const int n = static_cast<int>(std::sqrt(AA_SAMPLE_COUNT));
+    const double step = 1.0 / n;
+    const std::atomic<bool>& stop = context.stopRequested;
+    Vector3 sum;
+    if (stop) {
+        return sum / static_cast<double>(n * n);
+    }
+    for (int i = 0; i < n; ++i) {
+        if (stop) {
+            break;
+        }
+        for (int j = 0; j < n; ++j) {
+            const auto [dx, dy] = offset(step);
+            sum += tracePrimary(context, width, height, x + i * step + dx, y + j * step + dy);
+            if (stop) {
+                break;
+            }
+        }
+        if (stop) {
+            break;
+        }
+    }
+    return sum / static_cast<double>(n * n);
+}
+
+struct Offset2 {
+    double x;
+    double y;
+};
+
+std::uint32_t jitterSeed(const RenderContext& context) {
+    if (context.fixedJitterClock) {
+        return *context.fixedJitterClock;
+    }
+    return static_cast<std::uint32_t>(std::time(nullptr));
+}
+
+} // namespace
+
+Vector3 previewPixel(const RenderContext& context, Ray ray) {
+    if (!findNearestHit(context, ray)) {
+        return {};
+    }
+    return shadePreview(context.scene, ray, surfaceNormal(context.scene, ray));
+}
+
+Vector3 normalsPixel(const RenderContext& context, Ray ray) {
+    if (!findNearestHit(context, ray)) {
+        return {};
+    }
+    const Vector3 n = surfaceNormal(context.scene, ray);
+    return {(n.x + 1.0) * 0.5, (n.y + 1.0) * 0.5, (n.z + 1.0) * 0.5};
+}
+
+Vector3 depthPixel(const RenderContext& context, Ray ray) {
+    if (!findNearestHit(context, ray)) {
+        return {1.0, 1.0, 1.0};
+    }
+    const double d = ray.t / DEPTH_SCALE;
+    return {d, d, d};
+}
+
+Vector3 renderPixel(const RenderContext& context, int x, int y, int width, int height) {
+    const RenderOptions& options = context.options;
+    if (options.antiAliasOff) {
+        return tracePrimary(context, width, height, x, y);
+    }
+    if (options.antiAliasUniform) {
+        return sampleGrid(context, x, y, width, height,
+                          [](double step) { return Offset2{step / 2, step / 2}; });
+    }
+    if (options.antiAliasJittered) {
+        // Seeded per pixel from the clock: pixels begun in the same second share offsets.
+        context.random.seed(jitterSeed(context));
+        return sampleGrid(context, x, y, width, height, [&context](double step) {
+            const double scale = 99 / (step - step / 100);
+            const int rx = context.random.next() % 100;
+            const int ry = context.random.next() % 100;
+            return Offset2{rx / scale, ry / scale};
+        });
+    }
+    return {1.0, 0.0, 0.0}; // caught while the user switches the group
+}
+
+Vector3 computePixel(const RenderContext& context, RenderMode mode, int x, int y, int width,
+                     int height) {
+    if (mode == RenderMode::Render) {
+        return renderPixel(context, x, y, width, height);
+    }
+    const Ray ray = primaryRay(context.scene.camera, width, height, x, y);
+    switch (mode) {
+    case RenderMode::Preview:
+        return previewPixel(context, ray);
+    case RenderMode::Normals:
+        return normalsPixel(context, ray);
+    case RenderMode::Depth:
+        return depthPixel(context, ray);
+    case RenderMode::Render:
+        break;
+    }
+    return {};
+}
+
+} // namespace rt

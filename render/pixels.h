@@ -1,0 +1,26 @@
+// The pixel routines of the four render modes: Preview, Normals and Depth from
+// the primary ray's nearest hit, Render through the tracer with anti-aliasing.
+#pragma once
+
+#include "geometry/ray.h"
+#include "render/render_context.h"
+
+namespace rt {
+
+// The hit distance that maps to full white in the depth picture.
+inline constexpr double DEPTH_SCALE = 10.0;
+// Samples per anti-aliased pixel: a 5 x 5 grid.
+inline constexpr double AA_SAMPLE_COUNT = 25.0;
+
+Vector3 previewPixel(const RenderContext& context, Ray ray);
+Vector3 normalsPixel(const RenderContext& context, Ray ray);
+Vector3 depthPixel(const RenderContext& context, Ray ray);
+
+// The shaded colour of pixel (x, y) of a width x height picture; makes its own rays.
+Vector3 renderPixel(const RenderContext& context, int x, int y, int width, int height);
+
+// The colour of pixel (x, y) in `mode`: the one routine the frame loops call.
+Vector3 computePixel(const RenderContext& context, RenderMode mode, int x, int y, int width,
+                     int height);
+
+} // namespace rt

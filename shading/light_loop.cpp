@@ -1,0 +1,88 @@
+// The light loop with its hard and soft shadow tests.
+#include "shading/light_loop.h"
+
+#include <cmath>
+
+#include "shading/lighting.h"
+
+namespace rt {
+
+namespace {
+
+// True when something lies on the shadow ray no farther than `target`.
+bool blocked(const RenderContext& context, Vector3 origin, Vector3 direction, Vector3 target) {
+    Ray shadowRay = makeRay(origin, direction);
+    return findNearestHit(context, shadowRay) && distance(origin, target) >= shadowRay.t;
+}
+
+// Two unit vectors perpendicular to the unit vector l and to each other.
+void perpendicularPair(Vector3 l, Vector3& u, Vector3& w) {
+    // Crossing with the x axis fails for l along it, in either direction.
+    const bool alongX = l.y == 0.0 && l.z == 0.0 && (l.x == 1.0 || l.x == -1.0);
+    const Vector3 auxiliary = alongX ? Vector3{0.0, 1.0, 0.0} : Vector3{1.0, 0.0, 0.0};
+    u = normalize(cross(l, auxiliary));
+    w = normalize(cross(l, u));
+}
+
+// The light's term weighted by the share of disc samples that reach the point.
+Vector3 softShadowValue(const RenderContext& context, std::uint32_t lightIndex, const Ray& ray,
+                        double reflectionWeight, Vector3 normal, Vector3 mediumAttenuation,
+                        Vector3 toLight) {
+    const Light& light = lightAt(context.scene, lightIndex);
+    const Vector3 p0 = ray.hitPoint;
+    Vector3 u, w;
+    perpendicularPair(toLight, u, w);
+    const int samples =
+        context.options.antiAliasOff ? SOFT_SHADOW_SAMPLES : SOFT_SHADOW_SAMPLES_ANTIALIASED;
+    const Vector3 origin = p0 + normal * SURFACE_OFFSET;
+    Vector3 sum;
+    for (int i = 0; i < samples; ++i) {
+        const double theta =
+            (context.random.next() / static_cast<double>(Random::MAX)) * SOFT_SHADOW_ANGLE_SCALE;
+        const double f = context.random.next() / static_cast<double>(Random::MAX);
+        // The square root of f spreads the samples evenly over the disc's area.
+        const double rho = std::sqrt(light.radius * light.radius * 0.5 * f * 2.0);
+        const Vector3 onDisc =
+            light.position + u * (rho * std::cos(theta)) + w * (rho * std::sin(theta));
+        if (!blocked(context, origin, normalize(onDisc - p0), onDisc)) {
+            sum += lightTerm(context.scene, context.options, lightIndex, ray, reflectionWeight,
+                             normal, mediumAttenuation, toLight);
+        }
+    }
+    return sum / static_cast<double>(samples);
+}
+
+} // namespace
+
+Vector3 shadeLocal(const RenderContext& context, const Ray& ray, double reflectionWeight,
+                   Vector3 normal, Vector3 mediumAttenuation) {
+    const Scene& scene = context.scene;
+    const Vector3 p0 = ray.hitPoint;
+    Vector3 result;
+    for (std::uint32_t i = 0; i < lightCount(scene); ++i) {
+        const Light& light = lightAt(scene, i);
+        const Vector3 toLight = normalize(light.position - p0);
+        switch (shadowMode(context.options)) {
+        case ShadowMode::Hard:
+            if (!blocked(context, p0 + normal * SURFACE_OFFSET, toLight, light.position)) {
+                result += lightTerm(scene, context.options, i, ray, reflectionWeight, normal,
+                                    mediumAttenuation, toLight);
+            }
+            break;
+        case ShadowMode::Soft:
+            result += softShadowValue(context, i, ray, reflectionWeight, normal,
+                                      mediumAttenuation, toLight);
+            break;
+        case ShadowMode::Off:
+            result += lightTerm(scene, context.options, i, ray, reflectionWeight, normal,
+                                mediumAttenuation, toLight);
+            break;
+        }
+    }
+    if (context.options.ambient) {
+        result += multiply(objectAt(scene, ray.objectIndex).colour, scene.ambientColour);
+    }
+    return result;
+}
+
+} // namespace rt

@@ -1,0 +1,20 @@
+// shadeLocal: the local colour of a hit point, every light weighted by how much
+// of it is visible (shadows off, hard, or soft disc sampling), plus the ambient term.
+#pragma once
+
+#include "geometry/ray.h"
+#include "render/render_context.h"
+
+namespace rt {
+
+// Shadow rays and reflected rays start this far off the surface along the normal.
+inline constexpr double SURFACE_OFFSET = 0.0001;
+
+inline constexpr int SOFT_SHADOW_SAMPLES = 64;             // with anti-aliasing off
+inline constexpr int SOFT_SHADOW_SAMPLES_ANTIALIASED = 16; // each pixel already has 25 rays
+inline constexpr double SOFT_SHADOW_ANGLE_SCALE = 6.2831853;
+
+Vector3 shadeLocal(const RenderContext& context, const Ray& ray, double reflectionWeight,
+                   Vector3 normal, Vector3 mediumAttenuation);
+
+} // namespace rt
