@@ -21,8 +21,8 @@ struct LoadProblem {
 };
 
 struct LoadReport {
-    bool opened = true;     // false: the file could not be opened or is not a file
-    std::string openError;  // why, when it could not be opened
+    bool opened = true;    // false: the file could not be opened or is not a file
+    std::string openError; // why, when it could not be opened
     std::optional<LoadProblem> problem;
 
     bool clean() const { return opened && !problem; }

@@ -1,0 +1,305 @@
+// The scene file reader. Formatted extraction in the "C" locale; a separator is
+// any one non-blank character; a failed read zeroes the rest of its record,
+// which is still applied, and ends the load.
+#include "scene/scene_loader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <locale>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+namespace rt {
+
+namespace {
+
+constexpr std::streamsize MAX_COMMENT_LENGTH = 1000;
+
+struct Material {
+    Vector3 colour;
+    double reflectivity = 0.0;
+    double shininess = 0.0;
+    Vector3 attenuation;
+    double permittivity = 0.0;
+    double permeability = 0.0;
+};
+
+// Reads the tokens of one record; remembers where the stream first failed.
+class RecordReader {
+public:
+    explicit RecordReader(std::istream& input) : input_(input) {}
+
+    bool good() const { return !input_.fail(); }
+
+    // The record letter: the next non-blank character. False at the end of input.
+    bool letter(char& c) { return static_cast<bool>(input_ >> c); }
+
+    void skip(int count, const char* what = "a separator") {
+        for (int i = 0; i < count; ++i) {
+            char ignored;
+            if (!(input_ >> ignored)) {
+                noteFailure(what);
+            }
+        }
+    }
+
+    double number() {
+        double value = 0.0;
+        if (!(input_ >> value)) {
+            noteFailure("a number");
+            value = 0.0; // an out-of-range number reads as 0 like any other failure
+        }
+        return value;
+    }
+
+    std::uint32_t count() {
+        std::uint32_t value = 0;
+        if (!(input_ >> value)) {
+            noteFailure("a vertex count");
+            value = 0;
+        }
+        return value;
+    }
+
+    Vector3 vector() {
+        Vector3 v;
+        skip(1);
+        v.x = number();
+        skip(1);
+        v.y = number();
+        skip(1);
+        v.z = number();
+        skip(1);
+        return v;
+    }
+
+    Material material() {
+        Material m;
+        m.colour = vector();
+        m.reflectivity = number();
+        m.shininess = number();
+        m.attenuation = vector();
+        m.permittivity = number();
+        m.permeability = number();
+        return m;
+    }
+
+    void comment() { input_.ignore(MAX_COMMENT_LENGTH, '\n'); }
+
+    // The stream offset where reading first failed, and what was expected there.
+    std::streamoff failureOffset() const { return failureOffset_; }
+    const std::string& expected() const { return expected_; }
+    bool failedInRecord() const { return !expected_.empty(); }
+
+    // A failure at the record letter (the end of input) is the normal end.
+    void noteFailure(const char* what) {
+        if (expected_.empty()) {
+            expected_ = what;
+            failureOffset_ = input_.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
+            if (input_.eof()) {
+                expected_ += " before the end of the file";
+            }
+        }
+    }
+
+private:
+    std::istream& input_;
+    std::streamoff failureOffset_ = -1;
+    std::string expected_;
+};
+
+SceneObject makeObject(ObjectKind kind, Geometry geometry, const Material& m) {
+    return makeSceneObject(kind, std::move(geometry), m.colour.x, m.colour.y, m.colour.z,
+                           m.reflectivity, m.shininess, m.attenuation.x, m.attenuation.y,
+                           m.attenuation.z, m.permittivity, m.permeability);
+}
+
+// Reads four vectors (a point and three axes) and the material of a solid.
+template <typename MakeGeometry>
+void readSolid(RecordReader& in, Scene& scene, ObjectKind kind, int skipped, MakeGeometry make) {
+    in.skip(skipped);
+    const Vector3 a = in.vector();
+    const Vector3 b = in.vector();
+    const Vector3 c = in.vector();
+    const Vector3 d = in.vector();
+    const Material m = in.material();
+    addObject(scene, makeObject(kind, make(a, b, c, d), m));
+}
+
+void readSphere(RecordReader& in, Scene& scene) {
+    in.skip(5);
+    const Vector3 centre = in.vector();
+    const double radius = in.number();
+    const Material m = in.material();
+    addObject(scene, makeObject(ObjectKind::Sphere, makeSphere(centre, radius), m));
+}
+
+void readPolygon(RecordReader& in, Scene& scene, std::vector<Vector3>& vertices) {
+    in.skip(6);
+    const std::uint32_t n = in.count();
+    vertices.clear();
+    // Collect only while reads succeed, so a huge count in a broken file costs nothing.
+    for (std::uint32_t i = 0; i < n && in.good(); ++i) {
+        const Vector3 vertex = in.vector();
+        if (in.good()) {
+            vertices.push_back(vertex);
+        }
+    }
+    const Material m = in.material();
+    addObject(scene, makeObject(ObjectKind::Polygon, makePolygon(vertices), m));
+}
+
+void readLight(RecordReader& in, Scene& scene) {
+    in.skip(4);
+    Light light;
+    light.position = in.vector();
+    light.colour = in.vector();
+    light.radius = in.number();
+    addLight(scene, light);
+}
+
+void readCamera(RecordReader& in, Scene& scene) {
+    in.skip(5);
+    const Vector3 centre = in.vector();
+    const Vector3 right = in.vector();
+    const Vector3 up = in.vector();
+    const Vector3 eye = in.vector();
+    setCamera(scene, centre.x, centre.y, centre.z, right.x, right.y, right.z, up.x, up.y, up.z,
+              eye.x, eye.y, eye.z);
+}
+
+// After "A": "I" is the air, "M" the ambient light; any other letter drops the pair.
+void readAirOrAmbient(RecordReader& in, Scene& scene) {
+    char which;
+    if (!in.letter(which)) {
+        in.noteFailure("'I' or 'M' after 'A'");
+        return;
+    }
+    if (which == 'I') {
+        in.skip(1);
+        const double permittivity = in.number();
+        const double permeability = in.number();
+        const Vector3 attenuation = in.vector();
+        setAir(scene, permittivity, permeability, attenuation.x, attenuation.y, attenuation.z);
+    } else if (which == 'M') {
+        in.skip(5);
+        const Vector3 colour = in.vector();
+        setAmbient(scene, colour.x, colour.y, colour.z);
+    }
+}
+
+void readRecord(char letter, RecordReader& in, Scene& scene, std::vector<Vector3>& vertices) {
+    switch (letter) {
+    case '#':
+        in.comment();
+        break;
+    case 'A':
+        readAirOrAmbient(in, scene);
+        break;
+    case 'C':
+        readCamera(in, scene);
+        break;
+    case 'S':
+        readSphere(in, scene);
+        break;
+    case 'B':
+        readSolid(in, scene, ObjectKind::Box, 2, makeBox);
+        break;
+    case 'E':
+        readSolid(in, scene, ObjectKind::Ellipsoid, 8, makeEllipsoid);
+        break;
+    case 'D':
+        readSolid(in, scene, ObjectKind::Octahedron, 12, makeOctahedron);
+        break;
+    case 'L':
+        readLight(in, scene);
+        break;
+    case 'P':
+        readPolygon(in, scene, vertices);
+        break;
+    default:
+        break; // any other character is dropped
+    }
+}
+
+// Turns a stream offset into a line and column by reading the stream again.
+void locate(std::istream& input, std::streamoff offset, LoadProblem& problem) {
+    input.clear();
+    if (offset < 0 || !input.seekg(0)) {
+        return;
+    }
+    std::uint64_t line = 1;
+    std::uint64_t column = 1;
+    char c;
+    for (std::streamoff i = 0; i < offset && input.get(c); ++i) {
+        if (c == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    problem.line = line;
+    problem.column = column;
+}
+
+} // namespace
+
+LoadReport readScene(std::istream& input, Scene& scene) {
+    resetScene(scene);
+    input.imbue(std::locale::classic());
+    RecordReader in(input);
+    std::vector<Vector3> vertices;
+    char letter;
+    while (in.letter(letter)) {
+        readRecord(letter, in, scene, vertices);
+    }
+    LoadReport report;
+    if (in.failedInRecord()) {
+        LoadProblem problem;
+        problem.expected = in.expected();
+        locate(input, in.failureOffset(), problem);
+        report.problem = problem;
+    } else if (input.bad()) {
+        report.problem = LoadProblem{0, 0, "readable input (the read failed)"};
+    }
+    return report;
+}
+
+LoadReport loadSceneFile(const std::filesystem::path& path, Scene& scene) {
+    resetScene(scene);
+    LoadReport report;
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        report.opened = false;
+        report.openError = "is a directory";
+        return report;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        report.opened = false;
+        report.openError = std::strerror(errno);
+        return report;
+    }
+    return readScene(file, scene);
+}
+
+std::string describe(const LoadReport& report) {
+    if (!report.opened) {
+        return "cannot open: " + report.openError;
+    }
+    if (!report.problem) {
+        return "read completely";
+    }
+    const LoadProblem& p = *report.problem;
+    std::ostringstream text;
+    if (p.line > 0) {
+        text << "line " << p.line << ", column " << p.column << ": ";
+    }
+    text << "expected " << p.expected;
+    return text.str();
+}
+
+} // namespace rt
