@@ -1,0 +1,38 @@
+// The handler does only what is safe in a signal handler: lock-free atomic stores.
+#include "cli/interrupt.h"
+
+#include <signal.h>
+
+namespace rt {
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+std::atomic<int> signalNumber{0};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+extern "C" void onInterrupt(int signal) {
+    int none = 0;
+    signalNumber.compare_exchange_strong(none, signal);
+    interrupted.store(true);
+}
+
+} // namespace
+
+void installInterruptHandlers() {
+    struct sigaction action = {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+const std::atomic<bool>& interruptRequested() {
+    return interrupted;
+}
+
+int interruptExitStatus() {
+    return 128 + signalNumber.load();
+}
+
+} // namespace rt

@@ -1,0 +1,16 @@
+// One line per message on stderr, prefixed with the program's name.
+#include "cli/messages.h"
+
+#include <iostream>
+
+namespace rt {
+
+void reportError(std::string_view message) {
+    std::cerr << "raytracer-render: " << message << '\n' << std::flush;
+}
+
+void reportWarning(std::string_view message) {
+    std::cerr << "raytracer-render: warning: " << message << '\n' << std::flush;
+}
+
+} // namespace rt
