@@ -1,4 +1,5 @@
-// The handler does only what is safe in a signal handler: lock-free atomic stores.
+// Signal handling for a clean stop. The handler does only what is safe in a
+// signal handler: stores to lock-free atomics.
 #include "cli/interrupt.h"
 
 #include <signal.h>

@@ -1,4 +1,5 @@
-// One line per message on stderr, prefixed with the program's name.
+// Messages on stderr: one line each, prefixed with the program's name, flushed
+// at once so that they interleave properly with the progress bar.
 #include "cli/messages.h"
 
 #include <iostream>

@@ -1,4 +1,5 @@
-// Redrawn in place with a carriage return, and only when the percentage changes.
+// The progress bar, redrawn in place with a carriage return and only when the
+// percentage changes, so that a slow terminal never holds up the render.
 #include "cli/progress_bar.h"
 
 #include <unistd.h>

@@ -1,4 +1,5 @@
-// The steps of a run, each ending the run with a message when it fails.
+// The steps of a run: load, check, create the output, render, write, rename;
+// each step that fails ends the run with one message and the matching status.
 #include "cli/render_job.h"
 
 #include <chrono>
@@ -18,7 +19,7 @@ namespace rt {
 
 namespace {
 
-std::string quoted(const std::filesystem::path& path) {
+std::string shown(const std::filesystem::path& path) {
     return path.string();
 }
 
@@ -29,7 +30,7 @@ bool loadScene(const CommandLine& line, Scene& scene) {
     if (report.clean()) {
         return true;
     }
-    const std::string message = quoted(line.scene) + ": " + describe(report);
+    const std::string message = shown(line.scene) + ": " + describe(report);
     if (!report.opened || line.strict) {
         reportError(message);
         return false;
@@ -100,7 +101,7 @@ int runRenderJob(const CommandLine& line) {
     const PictureSize size =
         fitPicture(line.clientWidth, line.clientHeight, scene.camera.aspectRatio);
     if (size.width == 0 || size.height == 0) {
-        reportError(quoted(line.scene) + ": the camera's aspect ratio " +
+        reportError(shown(line.scene) + ": the camera's aspect ratio " +
                     std::to_string(scene.camera.aspectRatio) + " leaves no pixel in " +
                     std::to_string(line.clientWidth) + "x" + std::to_string(line.clientHeight));
         return EXIT_FAILED;
@@ -108,7 +109,7 @@ int runRenderJob(const CommandLine& line) {
     std::string error;
     const std::unique_ptr<OutputFile> output = OutputFile::create(line.output, error);
     if (!output) {
-        reportError(quoted(line.output) + ": " + error);
+        reportError(shown(line.output) + ": " + error);
         return EXIT_FAILED;
     }
     RenderOptions options;
@@ -118,7 +119,7 @@ int runRenderJob(const CommandLine& line) {
     try {
         result = render(line, scene, options, picture);
     } catch (const std::bad_alloc&) {
-        reportError(quoted(line.output) + ": not enough memory for the picture");
+        reportError(shown(line.output) + ": not enough memory for the picture");
         return EXIT_FAILED;
     }
     if (interruptRequested() || !result.statistics.complete()) {
@@ -129,7 +130,7 @@ int runRenderJob(const CommandLine& line) {
         if (interruptRequested()) {
             return interrupted();
         }
-        reportError(quoted(line.output) + ": cannot write the picture: " + error);
+        reportError(shown(line.output) + ": cannot write the picture: " + error);
         return EXIT_FAILED;
     }
     if (line.statistics) {

@@ -1,4 +1,5 @@
-// A strict reader for exactly the header the renderer writes: "P6\nW H\n255\n".
+// Reading binary PPM files strictly: exactly the header the renderer writes,
+// "P6\nW H\n255\n", and exactly width * height * 3 bytes after it.
 #include "ppm_picture.h"
 
 #include <fstream>

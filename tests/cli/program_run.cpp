@@ -1,4 +1,5 @@
-// posix_spawn with stdout and stderr sent to files, read back once it has ended.
+// Starting the renderer with posix_spawn (or fork, to change user), its stdout
+// and stderr sent to files that are read back once it has ended.
 #include "program_run.h"
 
 #include <fcntl.h>

@@ -4,7 +4,7 @@
 
 #include <png.h>
 
-#include <regex>
+#include <sstream>
 
 #include "ppm_picture.h"
 #include "program_run.h"
@@ -82,13 +82,19 @@ TEST_F(RunOutput, WritesThePngFormatForAnyLetterCaseOfItsName) {
     EXPECT_EQ(fileBytes(folder / "PICTURE.PPM"), fileBytes(folder / "picture.ppm"));
 }
 
-// The number after `label` in the statistics, or -1.
-long long statistic(const std::string& text, const std::string& label) {
-    std::smatch match;
-    if (!std::regex_search(text, match, std::regex(label + " +([0-9.]+)"))) {
-        return -1;
+// The number on the statistics line that starts with `label`, or -1.
+double statistic(const std::string& text, const std::string& label) {
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.starts_with(label + " ")) {
+            std::istringstream value(line.substr(label.size()));
+            double number = -1;
+            value >> number;
+            return number;
+        }
     }
-    return static_cast<long long>(std::stod(match[1]));
+    return -1;
 }
 
 TEST_F(RunOutput, StatisticsCountCameraRaysAndEverySearch) {

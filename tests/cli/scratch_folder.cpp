@@ -1,4 +1,5 @@
-// Folders made with mkdtemp under the system's temporary folder.
+// Scratch folders made with mkdtemp under the system's temporary folder, and
+// removed whole, permissions restored first, when the test ends.
 #include "scratch_folder.h"
 
 #include <stdlib.h>
