@@ -19,10 +19,6 @@ namespace rt {
 
 namespace {
 
-std::string shown(const std::filesystem::path& path) {
-    return path.string();
-}
-
 // A scene that cannot be opened is an error; one that stops making sense part
 // way is rendered as far as it was read, unless --strict.
 bool loadScene(const CommandLine& line, Scene& scene) {
@@ -30,7 +26,7 @@ bool loadScene(const CommandLine& line, Scene& scene) {
     if (report.clean()) {
         return true;
     }
-    const std::string message = shown(line.scene) + ": " + describe(report);
+    const std::string message = line.scene.string() + ": " + describe(report);
     if (!report.opened || line.strict) {
         reportError(message);
         return false;
@@ -101,7 +97,7 @@ int runRenderJob(const CommandLine& line) {
     const PictureSize size =
         fitPicture(line.clientWidth, line.clientHeight, scene.camera.aspectRatio);
     if (size.width == 0 || size.height == 0) {
-        reportError(shown(line.scene) + ": the camera's aspect ratio " +
+        reportError(line.scene.string() + ": the camera's aspect ratio " +
                     std::to_string(scene.camera.aspectRatio) + " leaves no pixel in " +
                     std::to_string(line.clientWidth) + "x" + std::to_string(line.clientHeight));
         return EXIT_FAILED;
@@ -109,7 +105,7 @@ int runRenderJob(const CommandLine& line) {
     std::string error;
     const std::unique_ptr<OutputFile> output = OutputFile::create(line.output, error);
     if (!output) {
-        reportError(shown(line.output) + ": " + error);
+        reportError(line.output.string() + ": " + error);
         return EXIT_FAILED;
     }
     RenderOptions options;
@@ -119,7 +115,7 @@ int runRenderJob(const CommandLine& line) {
     try {
         result = render(line, scene, options, picture);
     } catch (const std::bad_alloc&) {
-        reportError(shown(line.output) + ": not enough memory for the picture");
+        reportError(line.output.string() + ": not enough memory for the picture");
         return EXIT_FAILED;
     }
     if (interruptRequested() || !result.statistics.complete()) {
@@ -130,7 +126,7 @@ int runRenderJob(const CommandLine& line) {
         if (interruptRequested()) {
             return interrupted();
         }
-        reportError(shown(line.output) + ": cannot write the picture: " + error);
+        reportError(line.output.string() + ": cannot write the picture: " + error);
         return EXIT_FAILED;
     }
     if (line.statistics) {
