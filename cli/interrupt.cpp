@@ -26,6 +26,9 @@ void installInterruptHandlers() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // Past a file-size limit a write then fails and is reported, and the temporary
+    // file is removed, instead of the process being killed in the middle of it.
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 const std::atomic<bool>& interruptRequested() {

@@ -6,7 +6,8 @@
 
 namespace rt {
 
-// Routes SIGINT and SIGTERM to the flag below from now on.
+// Routes SIGINT and SIGTERM to the flag below from now on, and turns SIGXFSZ
+// into an ordinary write error.
 void installInterruptHandlers();
 
 // Raised by the first SIGINT or SIGTERM; the render's stop request.

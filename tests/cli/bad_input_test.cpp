@@ -70,18 +70,18 @@ class BadRunTable : public BadInput, public ::testing::WithParamInterface<BadRun
 
 TEST_P(BadRunTable, FailsWithOneClearLineAndLeavesEveryFileAsItWas) {
     const BadRun& run = GetParam();
-    std::optional<uid_t> user;
+    ChildSetup setup;
     if (run.deniedByPermissions && runningAsRoot()) {
         // Permissions do not stop root: the program runs as an ordinary user instead.
-        user = UNPRIVILEGED_USER;
+        setup.user = UNPRIVILEGED_USER;
         chmod(folder.path().c_str(), 0777);
     }
     const std::set<std::string> before = folder.names();
 
-    const ProgramResult result = runRenderer(run.arguments, folder.path(), user);
+    const ProgramResult result = runRenderer(run.arguments, folder.path(), setup);
 
     ASSERT_TRUE(result.exited);
-    if (user && result.exitStatus == 127) {
+    if (setup.user && result.exitStatus == 127) {
         GTEST_SKIP() << "running as root, and an ordinary user's process cannot be started";
     }
     EXPECT_EQ(result.exitStatus, run.exitStatus);
@@ -203,6 +203,35 @@ TEST_F(BadInput, ASuccessfulRunReplacesThePictureWithOrdinaryPermissions) {
               std::filesystem::status(folder / "reference").permissions());
     EXPECT_EQ(folder.names().count(".out.ppm"), 0u);
 }
+
+// A disk that fills up while the picture is written: files may not grow past 300
+// bytes, less than either picture of 64 x 64 pixels needs (the PNG about 800).
+class FullDisk : public BadInput, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FullDisk, LeavesNoPartialPictureAndKeepsTheOldOne) {
+    const std::string output = GetParam();
+    folder.write(output, PRECIOUS);
+    const std::set<std::string> before = folder.names();
+    ChildSetup setup;
+    setup.fileSizeLimit = 300;
+
+    const ProgramResult result = runRenderer(
+        {"scene.txt", "-o", output, "--size", "64x64", "--mode", "normals"}, folder.path(), setup);
+
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_TRUE(result.standardError.starts_with("raytracer-render: " + output +
+                                                 ": cannot write the picture: "))
+        << result.standardError;
+    EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1);
+    EXPECT_EQ(folder.names(), before);
+    EXPECT_EQ(folder.read(output), PRECIOUS);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FullDisk, ::testing::Values("out.ppm", "out.png"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).substr(4);
+                         });
 
 // A render long enough to be interrupted: soft shadows under a 5 x 5 grid on a large picture.
 const std::vector<std::string> LONG_RENDER = {"scene.txt", "-o",        "out.ppm", "--size",

@@ -6,6 +6,7 @@
 #include <grp.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,9 +39,25 @@ void fillResult(int status, const std::filesystem::path& out, const std::filesys
 
 int spawnCount = 0;
 
-// fork and exec, dropping to `user` in between; 127 if the child cannot become it.
-pid_t startAs(uid_t user, char* const* argv, const std::filesystem::path& folder,
-              const std::filesystem::path& out, const std::filesystem::path& err) {
+// Applies `setup` in the freshly forked child; false if any part of it fails.
+bool applyInChild(const ChildSetup& setup) {
+    if (setup.fileSizeLimit) {
+        const rlim_t limit = static_cast<rlim_t>(*setup.fileSizeLimit);
+        const rlimit fileSize{limit, limit};
+        if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0) {
+            return false;
+        }
+    }
+    if (setup.user) {
+        const uid_t user = *setup.user;
+        return setgroups(0, nullptr) == 0 && setgid(user) == 0 && setuid(user) == 0;
+    }
+    return true;
+}
+
+// fork and exec with `setup` applied in between; status 127 if the child cannot be set up.
+pid_t startWith(const ChildSetup& setup, char* const* argv, const std::filesystem::path& folder,
+                const std::filesystem::path& out, const std::filesystem::path& err) {
     const pid_t pid = fork();
     if (pid != 0) {
         return pid;
@@ -50,8 +67,7 @@ pid_t startAs(uid_t user, char* const* argv, const std::filesystem::path& folder
     const int errFile = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || outFile < 0 || errFile < 0 || dup2(in, STDIN_FILENO) < 0 ||
         dup2(outFile, STDOUT_FILENO) < 0 || dup2(errFile, STDERR_FILENO) < 0 ||
-        setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0 ||
-        chdir(folder.c_str()) != 0) {
+        !applyInChild(setup) || chdir(folder.c_str()) != 0) {
         _exit(127);
     }
     execve(argv[0], argv, environ);
@@ -61,7 +77,7 @@ pid_t startAs(uid_t user, char* const* argv, const std::filesystem::path& folder
 } // namespace
 
 RunningProgram::RunningProgram(const std::vector<std::string>& arguments,
-                               const std::filesystem::path& folder, std::optional<uid_t> user) {
+                               const std::filesystem::path& folder, const ChildSetup& setup) {
     // The captured streams live outside `folder`, whose contents the tests inspect.
     const std::string stem =
         "/tmp/raytracer-cli-test-" + std::to_string(getpid()) + "-" + std::to_string(spawnCount++);
@@ -74,8 +90,8 @@ RunningProgram::RunningProgram(const std::vector<std::string>& arguments,
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
-    if (user) {
-        pid_ = startAs(*user, argv.data(), folder, outputPath_, errorPath_);
+    if (setup.user || setup.fileSizeLimit) {
+        pid_ = startWith(setup, argv.data(), folder, outputPath_, errorPath_);
         if (pid_ < 0) {
             throw std::runtime_error("cannot start " + words[0]);
         }
@@ -129,8 +145,8 @@ bool RunningProgram::waitFor(double seconds, ProgramResult& result) {
 }
 
 ProgramResult runRenderer(const std::vector<std::string>& arguments,
-                          const std::filesystem::path& folder, std::optional<uid_t> user) {
-    RunningProgram program(arguments, folder, user);
+                          const std::filesystem::path& folder, const ChildSetup& setup) {
+    RunningProgram program(arguments, folder, setup);
     ProgramResult result;
     if (!program.waitFor(600.0, result)) {
         throw std::runtime_error("raytracer-render did not end within ten minutes");

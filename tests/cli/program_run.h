@@ -18,17 +18,21 @@ struct ProgramResult {
     std::string standardError;
 };
 
-// Runs the program with `arguments` in `folder` and waits for it; with `user`,
-// as that user and group id (the caller must be root to change them).
+// How the child is set up besides its arguments and working folder.
+struct ChildSetup {
+    std::optional<uid_t> user;              // run as this user and group id (needs root)
+    std::optional<long long> fileSizeLimit; // bytes any file may grow to (RLIMIT_FSIZE)
+};
+
+// Runs the program with `arguments` in `folder` and waits for it.
 ProgramResult runRenderer(const std::vector<std::string>& arguments,
-                          const std::filesystem::path& folder,
-                          std::optional<uid_t> user = std::nullopt);
+                          const std::filesystem::path& folder, const ChildSetup& setup = {});
 
 // A program started without waiting; killed and reaped if still running at destruction.
 class RunningProgram {
 public:
     RunningProgram(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
-                   std::optional<uid_t> user = std::nullopt);
+                   const ChildSetup& setup = {});
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
     ~RunningProgram();
