@@ -1,9 +1,16 @@
-// The nearest-hit search: every object's test in list order, keeping the
-// strictly nearest distance, with the stop flag polled between objects.
+// The nearest-hit search: the plain scan of every object in list order, and the
+// same answer through the bounding volume hierarchy, which skips a node only when
+// no object below it can report a hit at or nearer than the best found so far.
 #include "geometry/nearest_hit.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
 
 #include "geometry/convex_solid_intersection.h"
 #include "geometry/ellipsoid_intersection.h"
+#include "geometry/object_bounds.h"
 #include "geometry/polygon_intersection.h"
 #include "geometry/sphere_intersection.h"
 
@@ -49,8 +56,234 @@ bool findNearestHitLinear(const Scene& scene, const std::atomic<bool>& stopReque
     return nearest < NO_HIT_DISTANCE;
 }
 
+namespace {
+
+constexpr double INFINITE = std::numeric_limits<double>::infinity();
+// Rays beyond these go to the plain scan, so that no node test overflows.
+constexpr double MAX_RAY_COORDINATE = MAX_BOUNDED_COORDINATE;
+constexpr double MIN_RAY_DIRECTION = 1e-30;
+// A direction component this small is not used to bound the ray (its inverse overflows).
+constexpr double MIN_SLAB_DIRECTION = 1e-200;
+// Relative margin on the slab parameters, far above their few roundings.
+constexpr double SLAB_MARGIN = 1e-12;
+// Absolute margin per unit of the scene's scale around the ray: covers the
+// rounding of a reported hit point off the exact ray and of the inflated bounds.
+constexpr double POSITION_MARGIN = 1e-13;
+
+double maxAbs(Vector3 v) {
+    return std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z)));
+}
+
+bool isFinite(Vector3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool suitsHierarchy(const Ray& ray) {
+    return isFinite(ray.origin) && isFinite(ray.direction) &&
+           maxAbs(ray.origin) <= MAX_RAY_COORDINATE &&
+           maxAbs(ray.direction) <= MAX_RAY_COORDINATE &&
+           maxAbs(ray.direction) >= MIN_RAY_DIRECTION;
+}
+
+bool hierarchyMatches(const Scene& scene) {
+    const Bvh& bvh = scene.accelerator;
+    return bvh.built && bvh.objectCount == objectCount(scene);
+}
+
+enum class SlabAxis : unsigned char { Slab, Parallel, Ignored };
+
+// What the node test needs of one ray, worked out once per search.
+struct RayBounds {
+    std::array<double, 3> origin;
+    std::array<double, 3> inverseDirection;
+    std::array<SlabAxis, 3> axis;
+    double directionLength; // rounded down by the margin
+    double reach;           // bounds the distance from the origin to any point of any node
+    double positionMargin;
+    double originSize; // largest absolute coordinate of the origin
+};
+
+RayBounds rayBounds(const Ray& ray, const BoundingBox& root) {
+    RayBounds r;
+    r.origin = {ray.origin.x, ray.origin.y, ray.origin.z};
+    const std::array<double, 3> d = {ray.direction.x, ray.direction.y, ray.direction.z};
+    const std::array<double, 3> lower = {root.lower.x, root.lower.y, root.lower.z};
+    const std::array<double, 3> upper = {root.upper.x, root.upper.y, root.upper.z};
+    double farthest = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        r.axis[k] = d[k] == 0.0                            ? SlabAxis::Parallel
+                    : std::fabs(d[k]) < MIN_SLAB_DIRECTION ? SlabAxis::Ignored
+                                                           : SlabAxis::Slab;
+        r.inverseDirection[k] = r.axis[k] == SlabAxis::Slab ? 1.0 / d[k] : 0.0;
+        farthest = std::fmax(farthest, std::fmax(std::fabs(lower[k] - r.origin[k]),
+                                                 std::fabs(upper[k] - r.origin[k])));
+    }
+    r.directionLength = length(ray.direction) * (1.0 - SLAB_MARGIN);
+    // Twice the largest coordinate distance exceeds the Euclidean distance to any
+    // point of the root box, and of any node box however far its slack inflates it.
+    r.reach = 2.0 * farthest;
+    r.originSize = maxAbs(ray.origin);
+    r.positionMargin = POSITION_MARGIN * (r.originSize + r.reach);
+    return r;
+}
+
+// A lower bound on the distance of any hit that an object below the node can
+// report, or INFINITE when the ray cannot produce one there.
+double nodeDistanceBound(const RayBounds& r, const BvhNode& node) {
+    const double inflate = node.slack * r.reach + r.positionMargin;
+    const std::array<double, 3> lower = {node.bounds.lower.x - inflate,
+                                         node.bounds.lower.y - inflate,
+                                         node.bounds.lower.z - inflate};
+    const std::array<double, 3> upper = {node.bounds.upper.x + inflate,
+                                         node.bounds.upper.y + inflate,
+                                         node.bounds.upper.z + inflate};
+    double enter = 0.0; // hits never lie behind the origin
+    double exit = INFINITE;
+    for (int k = 0; k < 3; ++k) {
+        switch (r.axis[k]) {
+        case SlabAxis::Slab: {
+            const double t1 = (lower[k] - r.origin[k]) * r.inverseDirection[k];
+            const double t2 = (upper[k] - r.origin[k]) * r.inverseDirection[k];
+            // Never NaN: the bounds are finite and so is the inverse of a slab axis.
+            enter = std::max(enter, std::min(t1, t2));
+            exit = std::min(exit, std::max(t1, t2));
+            break;
+        }
+        case SlabAxis::Parallel:
+            if (r.origin[k] < lower[k] || r.origin[k] > upper[k]) {
+                return INFINITE;
+            }
+            break;
+        case SlabAxis::Ignored:
+            break;
+        }
+    }
+    const double enterLow = enter * (1.0 - SLAB_MARGIN);
+    const double exitHigh = exit + std::fabs(exit) * SLAB_MARGIN;
+    if (enterLow > exitHigh) {
+        return INFINITE;
+    }
+    return enterLow * r.directionLength - r.positionMargin;
+}
+
+// The running answer of a hierarchy search: the same rule as the scan, which keeps
+// the strictly nearer hit and, at equal distance, the one earlier in the list.
+struct Nearest {
+    Ray working;
+    double distance = NO_HIT_DISTANCE;
+    bool found = false;
+
+    bool offer(const Scene& scene, std::uint32_t index, Ray& ray) {
+        const double d = intersectObject(working, objectAt(scene, index));
+        if (d < distance || (found && d == distance && index < ray.objectIndex)) {
+            distance = d;
+            found = true;
+            ray.t = working.t;
+            ray.hitPoint = working.hitPoint;
+            ray.normal = working.normal;
+            ray.objectIndex = index;
+            return true;
+        }
+        return false;
+    }
+};
+
+// Finds the nearest hit through the hierarchy. `cutoff(distance)` gives the distance
+// beyond which nothing can change the caller's answer any more, and `settled(distance)`
+// whether the answer is already certain; the plain nearest-hit search uses neither.
+template <typename Cutoff, typename Settled>
+bool searchHierarchy(const Scene& scene, const std::atomic<bool>& stopRequested, Ray& ray,
+                     Cutoff cutoff, Settled settled) {
+    const Bvh& bvh = scene.accelerator;
+    const auto stop = [&stopRequested] { return stopRequested.load(std::memory_order_relaxed); };
+    if (stop()) {
+        return false;
+    }
+    Nearest nearest{makeRay(ray.origin, ray.direction)};
+    for (const std::uint32_t index : bvh.alwaysTested) {
+        const bool improved = nearest.offer(scene, index, ray);
+        if (stop() || (improved && settled(nearest.distance))) {
+            return nearest.found;
+        }
+    }
+    if (bvh.nodes.empty()) {
+        return nearest.found;
+    }
+    const RayBounds bounds = rayBounds(ray, bvh.nodes[0].bounds);
+    struct Pending {
+        std::uint32_t node;
+        double distance;
+    };
+    std::array<Pending, 64> stack; // the builder keeps the depth well below this
+    std::size_t pending = 0;
+    Pending current{0, nodeDistanceBound(bounds, bvh.nodes[0])};
+    while (true) {
+        if (current.distance <= cutoff(nearest.distance)) {
+            const BvhNode& node = bvh.nodes[current.node];
+            if (node.count > 0) {
+                for (std::uint32_t i = node.first; i < node.first + node.count; ++i) {
+                    const bool improved = nearest.offer(scene, bvh.objectOrder[i], ray);
+                    if (stop() || (improved && settled(nearest.distance))) {
+                        return nearest.found;
+                    }
+                }
+            } else {
+                // Visit the nearer child first; the other waits with its bound.
+                Pending first{current.node + 1,
+                              nodeDistanceBound(bounds, bvh.nodes[current.node + 1])};
+                Pending second{node.first, nodeDistanceBound(bounds, bvh.nodes[node.first])};
+                if (second.distance < first.distance) {
+                    std::swap(first, second);
+                }
+                stack[pending++] = second;
+                current = first;
+                continue;
+            }
+        }
+        if (pending == 0) {
+            break;
+        }
+        current = stack[--pending];
+    }
+    return nearest.found;
+}
+
+} // namespace
+
 bool findNearestHit(const Scene& scene, const std::atomic<bool>& stopRequested, Ray& ray) {
-    return findNearestHitLinear(scene, stopRequested, ray);
+    if (!hierarchyMatches(scene) || !suitsHierarchy(ray)) {
+        return findNearestHitLinear(scene, stopRequested, ray);
+    }
+    return searchHierarchy(
+        scene, stopRequested, ray, [](double nearest) { return nearest; },
+        [](double) { return false; });
+}
+
+bool nearestHitWithin(const Scene& scene, const std::atomic<bool>& stopRequested, Ray& ray,
+                      double limit) {
+    // Early answers rely on t and the reported distance agreeing for a unit direction.
+    const double lengthSquared = dot(ray.direction, ray.direction);
+    const bool unitDirection = std::fabs(lengthSquared - 1.0) <= 1e-12;
+    if (!hierarchyMatches(scene) || !suitsHierarchy(ray) || !unitDirection) {
+        return findNearestHit(scene, stopRequested, ray) && limit >= ray.t;
+    }
+    // For a unit direction a reported distance d and its t differ only by rounding:
+    // |d - t| stays far below DISTANCE_MARGIN * (d + |origin|). So once a hit with
+    // t surely at most `limit` is known, the nearest one (no farther) has one too;
+    // and objects surely farther than `limit` cannot decide the answer.
+    constexpr double DISTANCE_MARGIN = 1e-11;
+    const double originSize = maxAbs(ray.origin);
+    const double farthestUseful =
+        (limit + DISTANCE_MARGIN * originSize) * (1.0 + 2.0 * DISTANCE_MARGIN);
+    const auto cutoff = [farthestUseful](double nearest) {
+        return std::fmin(nearest, farthestUseful);
+    };
+    const auto settled = [limit, originSize](double nearest) {
+        const double largestT = nearest * (1.0 + DISTANCE_MARGIN) + DISTANCE_MARGIN * originSize;
+        return largestT * (1.0 + DISTANCE_MARGIN) <= limit;
+    };
+    // A settled search stops at a hit whose own t is within the limit by the same bound.
+    return searchHierarchy(scene, stopRequested, ray, cutoff, settled) && limit >= ray.t;
 }
 
 } // namespace rt
