@@ -29,22 +29,26 @@ const Scene& cachedScene(const std::string& name) {
     return found->second;
 }
 
+// One iteration searches the primary rays of a 32 x 32 picture, so that every
+// variant averages over the same rays, spread over the whole picture.
 void BM_NearestHit(benchmark::State& state, const std::string& kind, bool accelerated) {
     const Scene& scene = cachedScene(kind + "-" + std::to_string(state.range(0)));
-    const std::vector<Ray> rays = bench::cameraRays(scene, 64);
+    const std::vector<Ray> rays = bench::cameraRays(scene, 32);
     const std::atomic<bool> stop{false};
-    std::size_t i = 0;
     std::int64_t hits = 0;
     for (auto _ : state) {
-        Ray ray = rays[i++ % rays.size()];
-        const bool hit =
-            accelerated ? findNearestHit(scene, stop, ray) : findNearestHitLinear(scene, stop, ray);
-        hits += hit;
-        benchmark::DoNotOptimize(ray);
+        for (Ray ray : rays) {
+            const bool hit = accelerated ? findNearestHit(scene, stop, ray)
+                                         : findNearestHitLinear(scene, stop, ray);
+            hits += hit;
+            benchmark::DoNotOptimize(ray);
+        }
     }
-    state.SetItemsProcessed(state.iterations());
-    state.counters["hit_share"] =
-        static_cast<double>(hits) / static_cast<double>(state.iterations());
+    const auto searches = static_cast<std::int64_t>(state.iterations() * rays.size());
+    state.SetItemsProcessed(searches);
+    state.counters["ns_per_ray"] = benchmark::Counter(
+        static_cast<double>(searches), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(searches);
 }
 
 void BM_BuildAccelerator(benchmark::State& state, const std::string& kind) {

@@ -9,9 +9,9 @@
 
 namespace rt {
 
-// A node's children are stored depth first: the first child right after the
-// node, the second at `first`. A leaf holds `count` entries of objectOrder from `first`.
-struct BvhNode {
+// One cache line per node. A node's children are stored depth first: the first child right after
+// the node, the second at `first`. A leaf holds `count` entries of objectOrder from `first`.
+struct alignas(64) BvhNode {
     BoundingBox bounds;
     // How far, per unit of distance from the ray origin, a reported hit point of
     // an object below may lie outside `bounds` through rounding.

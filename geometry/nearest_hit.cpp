@@ -62,8 +62,11 @@ constexpr double INFINITE = std::numeric_limits<double>::infinity();
 // Rays beyond these go to the plain scan, so that no node test overflows.
 constexpr double MAX_RAY_COORDINATE = MAX_BOUNDED_COORDINATE;
 constexpr double MIN_RAY_DIRECTION = 1e-30;
-// A direction component this small is not used to bound the ray (its inverse overflows).
-constexpr double MIN_SLAB_DIRECTION = 1e-200;
+// The inverse of a direction component smaller than 1 / HUGE_INVERSE (zero included)
+// is replaced by HUGE_INVERSE: its slab then only rejects a node the ray moves away
+// from, and only bounds the entry from below, as the true inverse would more tightly.
+// Its exit lies beyond 1e287 times the scene's scale, where no hit can be.
+constexpr double HUGE_INVERSE = 1e300;
 // Relative margin on the slab parameters, far above their few roundings.
 constexpr double SLAB_MARGIN = 1e-12;
 // Absolute margin per unit of the scene's scale around the ray: covers the
@@ -71,7 +74,7 @@ constexpr double SLAB_MARGIN = 1e-12;
 constexpr double POSITION_MARGIN = 1e-13;
 
 double maxAbs(Vector3 v) {
-    return std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z)));
+    return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
 }
 
 bool isFinite(Vector3 v) {
@@ -90,74 +93,54 @@ bool hierarchyMatches(const Scene& scene) {
     return bvh.built && bvh.objectCount == objectCount(scene);
 }
 
-enum class SlabAxis : unsigned char { Slab, Parallel, Ignored };
+double slabInverse(double d) {
+    return std::fabs(d) * HUGE_INVERSE >= 1.0 ? 1.0 / d : std::copysign(HUGE_INVERSE, d);
+}
 
 // What the node test needs of one ray, worked out once per search.
 struct RayBounds {
-    std::array<double, 3> origin;
-    std::array<double, 3> inverseDirection;
-    std::array<SlabAxis, 3> axis;
-    double directionLength; // rounded down by the margin
-    double reach;           // bounds the distance from the origin to any point of any node
+    Vector3 origin;
+    Vector3 inverseDirection; // finite: products with finite numbers are never NaN
+    double directionLength;   // rounded down by the margin
+    double reach;             // bounds the distance from the origin to any point of any node
     double positionMargin;
-    double originSize; // largest absolute coordinate of the origin
 };
 
 RayBounds rayBounds(const Ray& ray, const BoundingBox& root) {
     RayBounds r;
-    r.origin = {ray.origin.x, ray.origin.y, ray.origin.z};
-    const std::array<double, 3> d = {ray.direction.x, ray.direction.y, ray.direction.z};
-    const std::array<double, 3> lower = {root.lower.x, root.lower.y, root.lower.z};
-    const std::array<double, 3> upper = {root.upper.x, root.upper.y, root.upper.z};
-    double farthest = 0.0;
-    for (int k = 0; k < 3; ++k) {
-        r.axis[k] = d[k] == 0.0                            ? SlabAxis::Parallel
-                    : std::fabs(d[k]) < MIN_SLAB_DIRECTION ? SlabAxis::Ignored
-                                                           : SlabAxis::Slab;
-        r.inverseDirection[k] = r.axis[k] == SlabAxis::Slab ? 1.0 / d[k] : 0.0;
-        farthest = std::fmax(farthest, std::fmax(std::fabs(lower[k] - r.origin[k]),
-                                                 std::fabs(upper[k] - r.origin[k])));
-    }
+    r.origin = ray.origin;
+    r.inverseDirection = {slabInverse(ray.direction.x), slabInverse(ray.direction.y),
+                          slabInverse(ray.direction.z)};
+    const Vector3 toLower = root.lower - ray.origin;
+    const Vector3 toUpper = root.upper - ray.origin;
+    const double farthest = std::max(maxAbs(toLower), maxAbs(toUpper));
     r.directionLength = length(ray.direction) * (1.0 - SLAB_MARGIN);
     // Twice the largest coordinate distance exceeds the Euclidean distance to any
     // point of the root box, and of any node box however far its slack inflates it.
     r.reach = 2.0 * farthest;
-    r.originSize = maxAbs(ray.origin);
-    r.positionMargin = POSITION_MARGIN * (r.originSize + r.reach);
+    r.positionMargin = POSITION_MARGIN * (maxAbs(ray.origin) + r.reach);
     return r;
 }
 
 // A lower bound on the distance of any hit that an object below the node can
-// report, or INFINITE when the ray cannot produce one there.
-double nodeDistanceBound(const RayBounds& r, const BvhNode& node) {
+// report, or INFINITE when the ray cannot produce one there. Never NaN inside:
+// bounds and inverses are finite, so a product can overflow but not be 0 * inf.
+inline double nodeDistanceBound(const RayBounds& r, const BvhNode& node) {
     const double inflate = node.slack * r.reach + r.positionMargin;
-    const std::array<double, 3> lower = {node.bounds.lower.x - inflate,
-                                         node.bounds.lower.y - inflate,
-                                         node.bounds.lower.z - inflate};
-    const std::array<double, 3> upper = {node.bounds.upper.x + inflate,
-                                         node.bounds.upper.y + inflate,
-                                         node.bounds.upper.z + inflate};
-    double enter = 0.0; // hits never lie behind the origin
-    double exit = INFINITE;
-    for (int k = 0; k < 3; ++k) {
-        switch (r.axis[k]) {
-        case SlabAxis::Slab: {
-            const double t1 = (lower[k] - r.origin[k]) * r.inverseDirection[k];
-            const double t2 = (upper[k] - r.origin[k]) * r.inverseDirection[k];
-            // Never NaN: the bounds are finite and so is the inverse of a slab axis.
-            enter = std::max(enter, std::min(t1, t2));
-            exit = std::min(exit, std::max(t1, t2));
-            break;
-        }
-        case SlabAxis::Parallel:
-            if (r.origin[k] < lower[k] || r.origin[k] > upper[k]) {
-                return INFINITE;
-            }
-            break;
-        case SlabAxis::Ignored:
-            break;
-        }
-    }
+    const Vector3 o = r.origin;
+    const Vector3 inv = r.inverseDirection;
+    const Vector3 lower = node.bounds.lower;
+    const Vector3 upper = node.bounds.upper;
+    const double x1 = (lower.x - inflate - o.x) * inv.x;
+    const double x2 = (upper.x + inflate - o.x) * inv.x;
+    const double y1 = (lower.y - inflate - o.y) * inv.y;
+    const double y2 = (upper.y + inflate - o.y) * inv.y;
+    const double z1 = (lower.z - inflate - o.z) * inv.z;
+    const double z2 = (upper.z + inflate - o.z) * inv.z;
+    // Hits never lie behind the origin, so the entry is at least 0.
+    const double enter =
+        std::max(std::max(0.0, std::min(x1, x2)), std::max(std::min(y1, y2), std::min(z1, z2)));
+    const double exit = std::min(std::max(x1, x2), std::min(std::max(y1, y2), std::max(z1, z2)));
     const double enterLow = enter * (1.0 - SLAB_MARGIN);
     const double exitHigh = exit + std::fabs(exit) * SLAB_MARGIN;
     if (enterLow > exitHigh) {
@@ -276,7 +259,7 @@ bool nearestHitWithin(const Scene& scene, const std::atomic<bool>& stopRequested
     const double farthestUseful =
         (limit + DISTANCE_MARGIN * originSize) * (1.0 + 2.0 * DISTANCE_MARGIN);
     const auto cutoff = [farthestUseful](double nearest) {
-        return std::fmin(nearest, farthestUseful);
+        return std::min(nearest, farthestUseful);
     };
     const auto settled = [limit, originSize](double nearest) {
         const double largestT = nearest * (1.0 + DISTANCE_MARGIN) + DISTANCE_MARGIN * originSize;
