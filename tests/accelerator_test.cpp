@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <sstream>
@@ -302,6 +303,62 @@ TEST(Accelerator, StopBeforeTheSearchLeavesTheRayUntouched) {
     EXPECT_FALSE(findNearestHit(scene, stop, ray));
     EXPECT_FALSE(nearestHitWithin(scene, stop, ray, 100.0));
     EXPECT_TRUE(sameBits(ray.t, -7.25) && ray.objectIndex == 123456u);
+}
+
+// Spheres and ellipsoids a hair apart, seen from up to 1e8 away by rays that graze
+// them: which one is nearest is decided by rounding, where the slack must hold.
+TEST(Accelerator, NearlyCoincidentShapesSeenFromAfar) {
+    for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+        SceneDice dice(seed);
+        Scene scene;
+        const Vector3 centre = dice.point(3.0);
+        const double r = dice.uniform(0.01, 2.0);
+        for (int i = dice.integer(2, 60); i > 0; --i) {
+            const Vector3 c = centre + dice.vector(1e-9) * (dice.chance(0.5) ? 1.0 : 1e3);
+            if (dice.chance(0.5)) {
+                addObject(scene, plain(ObjectKind::Sphere,
+                                       makeSphere(c, r * (1 + dice.uniform(-1e-12, 1e-12)))));
+            } else {
+                addObject(scene, plain(ObjectKind::Ellipsoid,
+                                       makeEllipsoid(c, {r * dice.uniform(0.2, 5), 0, 0}, {0, r, 0},
+                                                     {0, 0, r * dice.uniform(0.2, 5)})));
+            }
+        }
+        buildAccelerator(scene);
+        for (int i = 0; i < 1000; ++i) {
+            const Vector3 origin = centre + dice.unitVector() * std::pow(10.0, dice.uniform(0, 8));
+            const Vector3 side = normalize(cross(centre - origin, dice.unitVector()));
+            const Vector3 touch = centre + side * (r * (1 + dice.uniform(-1e-6, 1e-6)));
+            Ray ray = makeRay(origin, normalize(touch - origin));
+            if (dice.chance(0.3)) {
+                ray.direction = ray.direction * dice.uniform(0.1, 10);
+            }
+            ASSERT_TRUE(searchesAgree(scene, ray)) << "seed " << seed << ", " << describeRay(ray);
+        }
+    }
+}
+
+// Hundreds of copies of one triangle and one sphere: every hit ties, the tree cannot
+// split them by position, and the earliest copy must still win.
+TEST(Accelerator, IdenticalCopiesGoToTheEarliest) {
+    Scene scene;
+    const SceneObject triangle =
+        plain(ObjectKind::Polygon, makePolygon({{-1, -1, -4}, {1, -1, -4}, {0, 1, -4}}));
+    const SceneObject sphere = plain(ObjectKind::Sphere, makeSphere({0, 0, -2}, 0.5));
+    for (int i = 0; i < 300; ++i) {
+        addObject(scene, i % 3 == 0 ? sphere : triangle);
+    }
+    buildAccelerator(scene);
+    SceneDice dice(5);
+    for (int i = 0; i < 2000; ++i) {
+        const Ray ray =
+            makeRay({dice.uniform(-0.5, 0.5), dice.uniform(-0.5, 0.5), 0},
+                    normalize(Vector3{dice.uniform(-0.3, 0.3), dice.uniform(-0.3, 0.3), -1}));
+        ASSERT_TRUE(searchesAgree(scene, ray)) << describeRay(ray);
+    }
+    Ray centre = makeRay({0, 0, 0}, {0, 0, -1});
+    ASSERT_TRUE(findNearestHit(scene, noStop, centre));
+    EXPECT_EQ(centre.objectIndex, 0u);
 }
 
 // Every hit an object's test reports lies within its bounds, widened by the slack
