@@ -35,4 +35,10 @@ inline bool findNearestHit(const RenderContext& context, Ray& ray) {
     return findNearestHit(context.scene, context.stopRequested, ray);
 }
 
+// Whether the nearest hit lies no farther than `limit`: the shadow rays' question.
+inline bool nearestHitWithin(const RenderContext& context, Ray& ray, double limit) {
+    ++context.raysTraced;
+    return nearestHitWithin(context.scene, context.stopRequested, ray, limit);
+}
+
 } // namespace rt

@@ -3,6 +3,8 @@
 // which is still applied, and ends the load.
 #include "scene/scene_loader.h"
 
+#include "geometry/accelerator.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -300,6 +302,7 @@ LoadReport readScene(std::istream& input, Scene& scene) {
     while (in.letter(letter)) {
         readRecord(letter, in, scene, vertices);
     }
+    buildAccelerator(scene); // also after a partial load: what was read is rendered
     LoadReport report;
     if (in.failedInRecord()) {
         LoadProblem problem;

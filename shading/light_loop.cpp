@@ -14,8 +14,7 @@ namespace {
 bool blocked(const RenderContext& context, Vector3 origin, Vector3 direction, Vector3 target) {
     // The same answer as the full nearest-hit search, which it may cut short.
     Ray shadowRay = makeRay(origin, direction);
-    return nearestHitWithin(context.scene, context.stopRequested, shadowRay,
-                            distance(origin, target));
+    return nearestHitWithin(context, shadowRay, distance(origin, target));
 }
 
 // Two unit vectors perpendicular to the unit vector l and to each other.
@@ -73,8 +72,8 @@ Vector3 shadeLocal(const RenderContext& context, const Ray& ray, double reflecti
             }
             break;
         case ShadowMode::Soft:
-            result += softShadowValue(context, i, ray, reflectionWeight, normal,
-                                      mediumAttenuation, toLight);
+            result += softShadowValue(context, i, ray, reflectionWeight, normal, mediumAttenuation,
+                                      toLight);
             break;
         case ShadowMode::Off:
             result += lightTerm(scene, context.options, i, ray, reflectionWeight, normal,
