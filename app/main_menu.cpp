@@ -25,7 +25,8 @@ struct DropDown {
 // "Render - r" comes before "Preview - p": the order on screen is not the
 // order of the identifiers. The File menu's column break is a separator here.
 const DropDown MAIN_MENU[] = {
-    {"File", {{"Open - o", OPEN_COMMAND, false}, {nullptr, 0, false}, {"Quit - q", QUIT_COMMAND, false}}},
+    {"File",
+     {{"Open - o", OPEN_COMMAND, false}, {nullptr, 0, false}, {"Quit - q", QUIT_COMMAND, false}}},
     {"Render",
      {{"Render - r", RENDER_COMMAND, false},
       {"Preview - p", PREVIEW_COMMAND, false},

@@ -40,7 +40,9 @@ MainWindow::MainWindow(Scene& scene, RenderOptions& options, QWidget* parent)
     resize(400, 445);
 }
 
-MainWindow::~MainWindow() { shutdown(); }
+MainWindow::~MainWindow() {
+    shutdown();
+}
 
 void MainWindow::runCommand(int identifier) {
     if (const auto mode = renderModeOf(identifier)) {

@@ -38,7 +38,7 @@ public:
     void shutdown();
 
     QAction* menuAction(int identifier) const;
-    const Canvas& canvas() const { return *canvas_; }
+    Canvas& canvas() const { return *canvas_; }
     const OffscreenImage& offscreenImage() const { return offscreenImage_; }
     void setSceneFileChooser(SceneFileChooser chooser) { chooseSceneFile_ = std::move(chooser); }
 

@@ -10,7 +10,7 @@ void OffscreenImage::startFrame(int clientWidth, int clientHeight) {
     const int height = std::max(clientHeight, 0);
     // Allocated outside the lock so that a paint is held up only by the swap.
     auto fresh = std::make_unique<std::atomic<std::uint32_t>[]>(static_cast<std::size_t>(width) *
-                                                                 static_cast<std::size_t>(height));
+                                                                static_cast<std::size_t>(height));
     const std::lock_guard lock(mutex_);
     pixels_.swap(fresh);
     width_ = width;

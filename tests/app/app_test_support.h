@@ -29,9 +29,9 @@ inline void addFacingSphere(Scene& scene) {
 // pixel slow without changing the picture.
 inline void addBallast(Scene& scene, int count) {
     for (int i = 0; i < count; ++i) {
-        addObject(scene, makeSceneObject(ObjectKind::Sphere,
-                                         makeSphere({1000.0 + i, 1000.0, 0.0}, 0.1), 1.0, 1.0,
-                                         1.0, 0.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0));
+        addObject(scene,
+                  makeSceneObject(ObjectKind::Sphere, makeSphere({1000.0 + i, 1000.0, 0.0}, 0.1),
+                                  1.0, 1.0, 1.0, 0.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0));
     }
 }
 

@@ -3,9 +3,9 @@
 #include <optional>
 
 #include <QFileDialog>
-#include <QSignalSpy>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "app/canvas.h"
@@ -30,7 +30,8 @@ struct ExpectedMenu {
 };
 
 const std::vector<ExpectedMenu> START_UP_MENUS = {
-    {"File", {{"Open - o", 100, false, true}, {nullptr, 0, false, true}, {"Quit - q", 110, false, true}}},
+    {"File",
+     {{"Open - o", 100, false, true}, {nullptr, 0, false, true}, {"Quit - q", 110, false, true}}},
     {"Render",
      {{"Render - r", 201, false, true},
       {"Preview - p", 200, false, true},

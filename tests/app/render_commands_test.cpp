@@ -47,7 +47,9 @@ std::uint32_t referencePixel(const Scene& scene, const RenderOptions& options, R
     return packPixel(computePixel(context, mode, x, y, size.width, size.height));
 }
 
-QRgb shownAs(std::uint32_t pixel) { return qRgb(redOf(pixel), greenOf(pixel), blueOf(pixel)); }
+QRgb shownAs(std::uint32_t pixel) {
+    return qRgb(redOf(pixel), greenOf(pixel), blueOf(pixel));
+}
 
 } // namespace
 
@@ -203,8 +205,10 @@ private slots:
         for (int i = 0; i < drawn; ++i) {
             const int x = i % size.width;
             const int y = i / size.width;
-            const std::uint32_t on = referencePixel(*scene, withHighlight, RenderMode::Render, x, y, size);
-            const std::uint32_t off = referencePixel(*scene, without, RenderMode::Render, x, y, size);
+            const std::uint32_t on =
+                referencePixel(*scene, withHighlight, RenderMode::Render, x, y, size);
+            const std::uint32_t off =
+                referencePixel(*scene, without, RenderMode::Render, x, y, size);
             const std::uint32_t got = picture.at(x, y);
             QVERIFY2(got == on || got == off, qPrintable(QStringLiteral("pixel %1").arg(i)));
             if (on != off) {
