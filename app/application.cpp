@@ -1,4 +1,5 @@
-// The event loop and the shutdown after it.
+// The event loop, and the shutdown after it that stops and joins a render
+// still running when Quit left the loop.
 #include "app/application.h"
 
 #include <QApplication>

@@ -1,4 +1,5 @@
-// Painting the canvas from a copy of the off-screen image.
+// Painting the canvas: a copy of the off-screen image, converted to a QImage,
+// drawn at the top-left over the grey background.
 #include "app/canvas.h"
 
 #include <QImage>

@@ -1,4 +1,5 @@
-// The menu table and its construction.
+// The menu table in on-screen order, with the identifiers each item carries,
+// and the construction of the drop-downs from it.
 #include "app/main_menu.h"
 
 #include <QAction>

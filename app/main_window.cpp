@@ -1,4 +1,5 @@
-// The main window's commands, keys, render start and stop, and the menu states.
+// The main window's commands and keys, the start and stop of renders, the
+// check marks that mirror the option flags and the greyed render items.
 #include "app/main_window.h"
 
 #include <filesystem>

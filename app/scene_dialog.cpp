@@ -1,4 +1,5 @@
-// The scene file dialog.
+// The scene file dialog: its settings, and asking the user for one existing
+// scene file.
 #include "app/scene_dialog.h"
 
 #include <QFileDialog>

@@ -1,4 +1,5 @@
-// Replacing and copying the off-screen image under its lock.
+// Replacing the off-screen image and copying it out, both under its lock; the
+// pixel writes in between take no lock.
 #include "render/offscreen_image.h"
 
 #include <algorithm>
