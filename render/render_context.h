@@ -19,6 +19,9 @@ struct RenderContext {
     Random& random;
     // Seeds each jittered pixel in place of the calendar clock, for reproducible pictures.
     std::optional<std::uint32_t> fixedJitterClock = std::nullopt;
+    // Nearest-hit searches made through this context, for statistics. A context
+    // belongs to one thread, so the count needs no synchronisation.
+    mutable std::uint64_t raysTraced = 0;
 };
 
 } // namespace rt
@@ -28,6 +31,7 @@ struct RenderContext {
 namespace rt {
 
 inline bool findNearestHit(const RenderContext& context, Ray& ray) {
+    ++context.raysTraced;
     return findNearestHit(context.scene, context.stopRequested, ray);
 }
 

@@ -9,6 +9,7 @@ namespace rt {
 void resetScene(Scene& scene) {
     scene.objects.clear();
     scene.objects.shrink_to_fit();
+    scene.accelerator = {};
     scene.lights.clear();
     scene.lights.shrink_to_fit();
     scene.camera = defaultCamera();
@@ -48,7 +49,12 @@ SceneObject makeSceneObject(ObjectKind kind, Geometry geometry, double colourRed
             std::sqrt(permittivity * permeability)};
 }
 
-void addObject(Scene& scene, SceneObject object) { scene.objects.push_back(std::move(object)); }
+void addObject(Scene& scene, SceneObject object) {
+    if (scene.accelerator.built) {
+        scene.accelerator = {}; // built for the old list
+    }
+    scene.objects.push_back(std::move(object));
+}
 
 void addLight(Scene& scene, Light light) { scene.lights.push_back(light); }
 

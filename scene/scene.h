@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "geometry/bvh.h"
 #include "geometry/vector3.h"
 #include "scene/camera.h"
 #include "scene/shapes.h"
@@ -55,6 +56,8 @@ struct Scene {
     Medium air;
     std::vector<Light> lights;
     std::vector<SceneObject> objects;
+    // Derived from `objects` by buildAccelerator; dropped when they change.
+    Bvh accelerator;
 };
 
 void resetScene(Scene& scene);

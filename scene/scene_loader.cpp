@@ -4,8 +4,10 @@
 #include "scene/scene_loader.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <system_error>
@@ -48,7 +50,12 @@ public:
     double number() {
         double value = 0.0;
         if (!(input_ >> value)) {
-            noteFailure("a number");
+            // Extraction stores the largest magnitude when the digits overflow.
+            if (std::abs(value) == std::numeric_limits<double>::max()) {
+                noteOutOfRange("a number within the range of a double");
+            } else {
+                noteFailure("a number");
+            }
             value = 0.0; // an out-of-range number reads as 0 like any other failure
         }
         return value;
@@ -57,7 +64,11 @@ public:
     std::uint32_t count() {
         std::uint32_t value = 0;
         if (!(input_ >> value)) {
-            noteFailure("a vertex count");
+            if (value == std::numeric_limits<std::uint32_t>::max()) {
+                noteOutOfRange("a vertex count of at most 4294967295");
+            } else {
+                noteFailure("a vertex count");
+            }
             value = 0;
         }
         return value;
@@ -92,22 +103,39 @@ public:
     std::streamoff failureOffset() const { return failureOffset_; }
     const std::string& expected() const { return expected_; }
     bool failedInRecord() const { return !expected_.empty(); }
+    // True when the failed read consumed a whole number that was out of range,
+    // so that the report can point at its first character, not past its last.
+    bool failedAfterNumber() const { return failedAfterNumber_; }
 
     // A failure at the record letter (the end of input) is the normal end.
     void noteFailure(const char* what) {
         if (expected_.empty()) {
             expected_ = what;
-            failureOffset_ = input_.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
+            failureOffset_ = currentOffset();
             if (input_.eof()) {
                 expected_ += " before the end of the file";
             }
         }
     }
 
+    // The number was all there, so the end of the file is never the cause.
+    void noteOutOfRange(const char* what) {
+        if (expected_.empty()) {
+            expected_ = what;
+            failureOffset_ = currentOffset();
+            failedAfterNumber_ = true;
+        }
+    }
+
 private:
+    std::streamoff currentOffset() const {
+        return input_.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
+    }
+
     std::istream& input_;
     std::streamoff failureOffset_ = -1;
     std::string expected_;
+    bool failedAfterNumber_ = false;
 };
 
 SceneObject makeObject(ObjectKind kind, Geometry geometry, const Material& m) {
@@ -224,16 +252,31 @@ void readRecord(char letter, RecordReader& in, Scene& scene, std::vector<Vector3
     }
 }
 
+bool canBePartOfNumber(char c) {
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
+}
+
 // Turns a stream offset into a line and column by reading the stream again.
-void locate(std::istream& input, std::streamoff offset, LoadProblem& problem) {
+// With `backToNumberStart`, the place is the start of the number that ends there.
+void locate(std::istream& input, std::streamoff offset, bool backToNumberStart,
+            LoadProblem& problem) {
     input.clear();
     if (offset < 0 || !input.seekg(0)) {
         return;
     }
     std::uint64_t line = 1;
     std::uint64_t column = 1;
+    std::uint64_t numberLine = 0;
+    std::uint64_t numberColumn = 0;
+    bool inNumber = false;
     char c;
     for (std::streamoff i = 0; i < offset && input.get(c); ++i) {
+        const bool numeric = canBePartOfNumber(c);
+        if (numeric && !inNumber) {
+            numberLine = line;
+            numberColumn = column;
+        }
+        inNumber = numeric;
         if (c == '\n') {
             ++line;
             column = 1;
@@ -241,8 +284,9 @@ void locate(std::istream& input, std::streamoff offset, LoadProblem& problem) {
             ++column;
         }
     }
-    problem.line = line;
-    problem.column = column;
+    const bool atNumber = backToNumberStart && inNumber;
+    problem.line = atNumber ? numberLine : line;
+    problem.column = atNumber ? numberColumn : column;
 }
 
 } // namespace
@@ -260,7 +304,7 @@ LoadReport readScene(std::istream& input, Scene& scene) {
     if (in.failedInRecord()) {
         LoadProblem problem;
         problem.expected = in.expected();
-        locate(input, in.failureOffset(), problem);
+        locate(input, in.failureOffset(), in.failedAfterNumber(), problem);
         report.problem = problem;
     } else if (input.bad()) {
         report.problem = LoadProblem{0, 0, "readable input (the read failed)"};

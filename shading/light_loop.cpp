@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "geometry/nearest_hit.h"
 #include "shading/lighting.h"
 
 namespace rt {
@@ -11,8 +12,10 @@ namespace {
 
 // True when something lies on the shadow ray no farther than `target`.
 bool blocked(const RenderContext& context, Vector3 origin, Vector3 direction, Vector3 target) {
+    // The same answer as the full nearest-hit search, which it may cut short.
     Ray shadowRay = makeRay(origin, direction);
-    return findNearestHit(context, shadowRay) && distance(origin, target) >= shadowRay.t;
+    return nearestHitWithin(context.scene, context.stopRequested, shadowRay,
+                            distance(origin, target));
 }
 
 // Two unit vectors perpendicular to the unit vector l and to each other.

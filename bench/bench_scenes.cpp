@@ -1,0 +1,182 @@
+// The benchmark scenes. Their random numbers come from a fixed-seed splitmix64,
+// so every build writes the same files.
+#include "bench/bench_scenes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+namespace rt::bench {
+
+namespace {
+
+class SplitMix {
+public:
+    explicit SplitMix(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t next() {
+        std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    }
+    double uniform(double low, double high) {
+        return low + (high - low) * static_cast<double>(next() >> 11) * 0x1.0p-53;
+    }
+
+private:
+    std::uint64_t state_;
+};
+
+struct Material {
+    Vector3 colour;
+    double reflectivity = 0.0;
+    double shininess = 1.0;
+    Vector3 attenuation{1, 1, 1};
+    double permittivity = 1.0;
+    double permeability = 1.0;
+};
+
+const Material MATTE_GREY{{0.6, 0.6, 0.55}};
+// A high permittivity sends nearly all of the reflectivity into the mirror ray.
+const Material MIRROR{{0.8, 0.8, 0.8}, 1.0, 200, {1, 1, 1}, 10000, 1};
+const Material GLASS{{0.9, 0.9, 1.0}, 0.9, 80, {1, 1, 1}, 2.25, 1};
+
+void add(Scene& scene, ObjectKind kind, Geometry geometry, const Material& m) {
+    addObject(scene, makeSceneObject(kind, std::move(geometry), m.colour.x, m.colour.y, m.colour.z,
+                                     m.reflectivity, m.shininess, m.attenuation.x, m.attenuation.y,
+                                     m.attenuation.z, m.permittivity, m.permeability));
+}
+
+void twoLights(Scene& scene) {
+    addLight(scene, {{-3, 5, 6}, {0.8, 0.8, 0.8}, 0.5});
+    addLight(scene, {{4, 6, 2}, {0.5, 0.5, 0.6}, 0.3});
+}
+
+} // namespace
+
+Scene classicScene() {
+    Scene scene;
+    setCamera(scene, 0, 1.5, 4, 1, 0, 0, 0, 1, 0, 0, 0, 2);
+    setAmbient(scene, 0.1, 0.1, 0.1);
+    twoLights(scene);
+    add(scene, ObjectKind::Sphere, makeSphere({-1, 1, -1}, 1), GLASS);
+    add(scene, ObjectKind::Sphere, makeSphere({1.4, 0.8, -2}, 0.8), MIRROR);
+    add(scene, ObjectKind::Sphere, makeSphere({2.1, 0.4, 0.4}, 0.4), {{0.9, 0.2, 0.2}});
+    add(scene, ObjectKind::Box, makeBox({-4, -0.2, -6}, {8, 0, 0}, {0, 0.2, 0}, {0, 0, 8}),
+        MATTE_GREY);
+    add(scene, ObjectKind::Box,
+        makeBox({-2.6, 0, -0.4}, {0.6, 0, 0.3}, {0, 0.7, 0}, {-0.3, 0, 0.6}),
+        {{0.3, 0.6, 0.3}, 0.3, 40, {1, 1, 1}, 10000, 1});
+    add(scene, ObjectKind::Ellipsoid,
+        makeEllipsoid({2.5, 1, -4}, {0.5, 0, 0}, {0, 1, 0}, {0, 0, 0.5}),
+        {{0.2, 0.5, 0.9}, 0.2, 30, {1, 1, 1}, 10000, 1});
+    add(scene, ObjectKind::Octahedron,
+        makeOctahedron({-2.5, 1, -4}, {0, 1, 0}, {0.6, 0, 0}, {0, 0, 0.6}),
+        {{0.9, 0.6, 0.1}, 0.3, 40, {1, 1, 1}, 10000, 1});
+    add(scene, ObjectKind::Octahedron,
+        makeOctahedron({0.2, 0.35, 1.2}, {0, 0.35, 0}, {0.25, 0, 0.1}, {-0.1, 0, 0.25}),
+        {{0.7, 0.3, 0.8}});
+    add(scene, ObjectKind::Polygon, makePolygon({{-4, 0, -6}, {4, 0, -6}, {4, 4, -6}, {-4, 4, -6}}),
+        {{0.6, 0.6, 0.6}});
+    add(scene, ObjectKind::Polygon, makePolygon({{0.9, 0, -0.3}, {1.7, 0, 0.3}, {1.1, 1.1, 0}}),
+        {{0.9, 0.8, 0.2}});
+    return scene;
+}
+
+Scene spheresScene(std::uint32_t count) {
+    Scene scene;
+    setCamera(scene, 0, 0, 9, 1.5, 0, 0, 0, 1.5, 0, 0, 0, 3);
+    setAmbient(scene, 0.1, 0.1, 0.1);
+    twoLights(scene);
+    // Cells of a grid over the cube [-4, 4]^3, as few as hold `count` spheres,
+    // taken in a shuffled order so that every size fills the cube evenly.
+    const auto side = static_cast<std::uint32_t>(std::ceil(std::cbrt(static_cast<double>(count))));
+    std::vector<std::uint32_t> cells(static_cast<std::size_t>(side) * side * side);
+    std::iota(cells.begin(), cells.end(), 0u);
+    SplitMix random(count);
+    for (std::size_t i = cells.size(); i > 1; --i) {
+        std::swap(cells[i - 1], cells[random.next() % i]);
+    }
+    const double spacing = 8.0 / side;
+    for (std::uint32_t n = 0; n < count; ++n) {
+        const std::uint32_t cell = cells[n];
+        const double radius = spacing * random.uniform(0.2, 0.4);
+        const double room = spacing / 2 - radius;
+        const Vector3 centre{
+            -4 + spacing * (cell % side + 0.5) + random.uniform(-room, room),
+            -4 + spacing * (cell / side % side + 0.5) + random.uniform(-room, room),
+            -4 + spacing * (cell / side / side + 0.5) + random.uniform(-room, room)};
+        Material m{{random.uniform(0.2, 1), random.uniform(0.2, 1), random.uniform(0.2, 1)}};
+        if (random.uniform(0, 1) < 0.2) {
+            m.reflectivity = 0.4;
+            m.shininess = 60;
+            m.permittivity = 10000;
+        }
+        add(scene, ObjectKind::Sphere, makeSphere(centre, radius), m);
+    }
+    return scene;
+}
+
+Scene trianglesScene(std::uint32_t count) {
+    Scene scene;
+    // Looking down at the terrain from the +z side, about 37 degrees below the horizon;
+    // a little off x = 0 so that no pixel ray runs exactly along a grid line.
+    setCamera(scene, 0.0123, 3.1, 6.3, 2, 0, 0, 0, 1.6, -1.2, 0, 2.4, 3.2);
+    setAmbient(scene, 0.1, 0.1, 0.1);
+    twoLights(scene);
+    // rows x columns cells of two triangles each, nearly square, at least count / 2.
+    const std::uint32_t cellsNeeded = (count + 1) / 2;
+    auto rows = static_cast<std::uint32_t>(std::sqrt(static_cast<double>(cellsNeeded)));
+    rows = std::max(rows, 1u);
+    const std::uint32_t columns = (cellsNeeded + rows - 1) / rows;
+    const auto height = [](double x, double z) {
+        return 0.5 * std::sin(1.3 * x) * std::cos(1.1 * z) + 0.2 * std::sin(3.1 * x + 2.3 * z);
+    };
+    const auto vertex = [&](std::uint32_t i, std::uint32_t j) {
+        const double x = -4 + 8.0 * i / columns;
+        const double z = -4 + 8.0 * j / rows;
+        return Vector3{x, height(x, z), z};
+    };
+    const Material ground{{0.45, 0.7, 0.35}};
+    std::uint32_t made = 0;
+    for (std::uint32_t j = 0; j < rows && made < count; ++j) {
+        for (std::uint32_t i = 0; i < columns && made < count; ++i) {
+            const Vector3 a = vertex(i, j), b = vertex(i + 1, j), c = vertex(i + 1, j + 1),
+                          d = vertex(i, j + 1);
+            // Both run counter-clockwise seen from above, so their normals face the
+            // sky and the lights. The diagonal a-c is the rim edge of the second
+            // triangle, which counts its points as inside, so no crack opens along it.
+            add(scene, ObjectKind::Polygon, makePolygon({a, c, b}), ground);
+            if (++made < count) {
+                add(scene, ObjectKind::Polygon, makePolygon({d, c, a}), ground);
+                ++made;
+            }
+        }
+    }
+    return scene;
+}
+
+std::optional<Scene> sceneByName(const std::string& name) {
+    if (name == "classic") {
+        return classicScene();
+    }
+    const auto countAfter = [&name](const std::string& prefix) -> std::optional<std::uint32_t> {
+        if (name.rfind(prefix, 0) != 0 || name.size() == prefix.size() ||
+            name.size() > prefix.size() + 8 ||
+            name.find_first_not_of("0123456789", prefix.size()) != std::string::npos) {
+            return std::nullopt;
+        }
+        const unsigned long n = std::stoul(name.substr(prefix.size()));
+        return n == 0 ? std::nullopt : std::optional<std::uint32_t>(static_cast<std::uint32_t>(n));
+    };
+    if (const auto n = countAfter("spheres-")) {
+        return spheresScene(*n);
+    }
+    if (const auto n = countAfter("triangles-")) {
+        return trianglesScene(*n);
+    }
+    return std::nullopt;
+}
+
+} // namespace rt::bench

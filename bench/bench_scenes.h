@@ -1,0 +1,25 @@
+// The generated benchmark scenes: a small classic scene of every kind of object,
+// a cloud of N spheres and a terrain of N triangles, all built deterministically.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "scene/scene.h"
+
+namespace rt::bench {
+
+// About ten objects of all five kinds, a glass and a mirror sphere, two lights.
+Scene classicScene();
+
+// `count` spheres on a jittered grid filling a cube, seen from the front.
+Scene spheresScene(std::uint32_t count);
+
+// A wavy terrain of `count` three-vertex polygons, seen from above at an angle.
+Scene trianglesScene(std::uint32_t count);
+
+// "classic", "spheres-N" or "triangles-N"; nothing for any other name.
+std::optional<Scene> sceneByName(const std::string& name);
+
+} // namespace rt::bench

@@ -1,0 +1,109 @@
+// Tests of the benchmark scene generator and its writers: sizes, kinds, and
+// the exact text of the records.
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "bench/bench_scenes.h"
+#include "bench/scene_text.h"
+
+using namespace rt;
+using namespace rt::bench;
+
+TEST(BenchScenes, ClassicSceneHasEveryKindTwoLightsAMirrorAndGlass) {
+    const Scene scene = classicScene();
+    std::set<ObjectKind> kinds;
+    bool mirror = false;
+    bool glass = false;
+    for (const SceneObject& o : scene.objects) {
+        kinds.insert(o.kind);
+        mirror |= o.reflectivity == 1.0 && o.permittivity >= 1000;
+        glass |= o.kind == ObjectKind::Sphere && o.refractiveIndex == 1.5;
+    }
+    EXPECT_EQ(kinds.size(), 5u);
+    EXPECT_EQ(scene.lights.size(), 2u);
+    EXPECT_TRUE(mirror);
+    EXPECT_TRUE(glass);
+    EXPECT_GE(scene.objects.size(), 9u);
+    EXPECT_LE(scene.objects.size(), 12u);
+}
+
+struct SizedCase {
+    const char* name;
+    std::size_t objects;
+    ObjectKind kind;
+};
+
+TEST(BenchScenes, SizedScenesHoldExactlyTheirCount) {
+    const SizedCase cases[] = {{"spheres-1", 1, ObjectKind::Sphere},
+                               {"spheres-4096", 4096, ObjectKind::Sphere},
+                               {"spheres-1000", 1000, ObjectKind::Sphere},
+                               {"triangles-1", 1, ObjectKind::Polygon},
+                               {"triangles-257", 257, ObjectKind::Polygon},
+                               {"triangles-65536", 65536, ObjectKind::Polygon}};
+    for (const SizedCase& c : cases) {
+        const auto scene = sceneByName(c.name);
+        ASSERT_TRUE(scene) << c.name;
+        EXPECT_EQ(scene->objects.size(), c.objects) << c.name;
+        for (const SceneObject& o : scene->objects) {
+            ASSERT_EQ(o.kind, c.kind) << c.name;
+        }
+    }
+    for (const char* bad : {"spheres-", "spheres-0", "triangles-x", "cubes-8", "classic2"}) {
+        EXPECT_FALSE(sceneByName(bad)) << bad;
+    }
+}
+
+TEST(BenchScenes, SpheresDoNotOverlap) {
+    const Scene scene = spheresScene(512);
+    for (std::size_t i = 0; i < scene.objects.size(); ++i) {
+        const auto& a = *std::get_if<SphereGeometry>(&scene.objects[i].geometry);
+        for (std::size_t j = i + 1; j < scene.objects.size(); ++j) {
+            const auto& b = *std::get_if<SphereGeometry>(&scene.objects[j].geometry);
+            ASSERT_GT(distance(a.centre, b.centre), a.radius + b.radius) << i << " " << j;
+        }
+    }
+}
+
+TEST(SceneText, WritesRecordsWhoseWordsFillTheSkips) {
+    Scene scene;
+    setCamera(scene, 0, 1, 4, 1, 0, 0, 0, 0.75, 0, 0, 0, 2);
+    setAmbient(scene, 0.1, 0.1, 0.1);
+    addLight(scene, {{-3, 5, 6}, {0.8, 0.8, 0.8}, 0.5});
+    addObject(scene, makeSceneObject(ObjectKind::Sphere, makeSphere({-1, 1, -1}, 1), 0.9, 0.9, 1, 1,
+                                     80, 0.95, 0.97, 1, 2.25, 1));
+    addObject(scene, makeSceneObject(ObjectKind::Polygon,
+                                     makePolygon({{0, 0, 0}, {1, 0, 0}, {0, 1e-20, 1.0 / 3}}), 1, 1,
+                                     1, 0, 1, 1, 1, 1, 1, 1));
+    addObject(scene, makeSceneObject(ObjectKind::Octahedron,
+                                     makeOctahedron({0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}), 1,
+                                     0, 0, 0, 1, 1, 1, 1, 1, 1));
+    std::ostringstream text;
+    writeSceneText(text, scene, "test");
+    EXPECT_EQ(text.str(), "# test\n"
+                          "Camera(0,1,4) (1,0,0) (0,0.75,0) (0,0,2)\n"
+                          "AMbient(0.1,0.1,0.1)\n"
+                          "AIr 1 1 (1,1,1)\n"
+                          "Light(-3,5,6) (0.8,0.8,0.8) 0.5\n"
+                          "Sphere(-1,1,-1) 1 (0.9,0.9,1) 1 80 (0.95,0.97,1) 2.25 1\n"
+                          "Polygon 3 (0,0,0) (1,0,0) (0,1e-20,0.3333333333333333) "
+                          "(1,1,1) 0 1 (1,1,1) 1 1\n"
+                          "DoublePyramid(0,0,0) (0,1,0) (1,0,0) (0,0,1) (1,0,0) 0 1 (1,1,1) 1 1\n");
+}
+
+TEST(SceneText, PovraySceneGroupsTrianglesIntoOneMesh) {
+    const Scene scene = trianglesScene(6);
+    std::ostringstream text;
+    writePovray(text, scene, "test");
+    const std::string pov = text.str();
+    EXPECT_EQ(pov.find("mesh {"), pov.rfind("mesh {"));
+    std::size_t triangles = 0;
+    for (std::size_t at = pov.find("triangle {"); at != std::string::npos;
+         at = pov.find("triangle {", at + 1)) {
+        ++triangles;
+    }
+    EXPECT_EQ(triangles, 6u);
+    EXPECT_NE(pov.find("max_trace_level 11"), std::string::npos);
+    EXPECT_EQ(std::count(pov.begin(), pov.end(), '{'), std::count(pov.begin(), pov.end(), '}'));
+}

@@ -1,0 +1,215 @@
+// The options through CLI11. Values are taken as text and checked here, so that
+// every mistake gets a message that says what was expected.
+#include "cli/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "cli/messages.h"
+
+namespace rt {
+
+namespace {
+
+// The whole of `text` as a decimal number no greater than `maximum`.
+std::optional<std::uint64_t> wholeNumber(const std::string& text, std::uint64_t maximum) {
+    std::uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || stop != end || error != std::errc() || value > maximum) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+struct ClientSize {
+    int width;
+    int height;
+};
+
+// "WxH", for example "640x480".
+std::optional<ClientSize> clientSizeFrom(const std::string& text) {
+    const std::size_t x = text.find_first_of("xX");
+    if (x == std::string::npos) {
+        return std::nullopt;
+    }
+    const auto width = wholeNumber(text.substr(0, x), MAX_PICTURE_SIDE);
+    const auto height = wholeNumber(text.substr(x + 1), MAX_PICTURE_SIDE);
+    if (!width || !height || *width == 0 || *height == 0 ||
+        static_cast<std::int64_t>(*width * *height) > MAX_PICTURE_PIXELS) {
+        return std::nullopt;
+    }
+    return ClientSize{static_cast<int>(*width), static_cast<int>(*height)};
+}
+
+CLI::Validator sizeValidator() {
+    return CLI::Validator(
+        [](const std::string& text) -> std::string {
+            if (clientSizeFrom(text)) {
+                return {};
+            }
+            return "expected WxH with each side from 1 to " + std::to_string(MAX_PICTURE_SIDE) +
+                   " and at most " + std::to_string(MAX_PICTURE_PIXELS) + " pixels in all, got '" +
+                   text + "'";
+        },
+        "");
+}
+
+CLI::Validator numberValidator(std::uint64_t minimum, std::uint64_t maximum) {
+    return CLI::Validator(
+        [minimum, maximum](const std::string& text) -> std::string {
+            const auto value = wholeNumber(text, maximum);
+            if (value && *value >= minimum) {
+                return {};
+            }
+            return "expected a whole number from " + std::to_string(minimum) + " to " +
+                   std::to_string(maximum) + ", got '" + text + "'";
+        },
+        "");
+}
+
+template <typename Value>
+CLI::Validator choiceValidator(const std::map<std::string, Value>& choices) {
+    std::string names;
+    for (const auto& [name, value] : choices) {
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    return CLI::Validator(
+        [&choices, names](const std::string& text) -> std::string {
+            if (choices.count(text) != 0) {
+                return {};
+            }
+            return "expected one of " + names + ", got '" + text + "'";
+        },
+        "");
+}
+
+CLI::Validator pictureNameValidator() {
+    return CLI::Validator(
+        [](const std::string& text) -> std::string {
+            if (imageFormatFor(text)) {
+                return {};
+            }
+            return "the picture's name must end in .png or .ppm, got '" + text + "'";
+        },
+        "");
+}
+
+const std::map<std::string, RenderMode> MODES{{"preview", RenderMode::Preview},
+                                              {"render", RenderMode::Render},
+                                              {"normals", RenderMode::Normals},
+                                              {"depth", RenderMode::Depth}};
+const std::map<std::string, ShadowMode> SHADOW_MODES{
+    {"off", ShadowMode::Off}, {"hard", ShadowMode::Hard}, {"soft", ShadowMode::Soft}};
+const std::map<std::string, AntiAliasMode> ANTI_ALIAS_MODES{{"off", AntiAliasMode::Off},
+                                                            {"uniform", AntiAliasMode::Uniform},
+                                                            {"jittered", AntiAliasMode::Jittered}};
+
+int allCores() {
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// The option values as text, turned into a CommandLine once all have passed their checks.
+struct RawOptions {
+    std::string scene;
+    std::string output;
+    std::string mode = "render";
+    std::string size = "400x400";
+    std::string shadows = "hard";
+    std::string antiAlias = "off";
+    std::string threads;
+    std::string seed;
+    bool noSpecular = false;
+    bool noAmbient = false;
+    bool noReflection = false;
+    bool noTransmission = false;
+    bool noAttenuation = false;
+};
+
+void describeOptions(CLI::App& app, RawOptions& raw, CommandLine& line) {
+    app.add_option("SCENE", raw.scene, "the scene file to render")->required()->type_name("");
+    app.add_option("-o,--output", raw.output, "the picture to write: OUT.png or OUT.ppm (binary)")
+        ->required()
+        ->type_name("OUT")
+        ->check(pictureNameValidator());
+    app.add_option("--mode", raw.mode, "preview, render, normals or depth (default render)")
+        ->type_name("MODE")
+        ->check(choiceValidator(MODES));
+    app.add_option("--size", raw.size,
+                   "the area the picture is fitted into (default 400x400); the picture written "
+                   "is the fitted part only")
+        ->type_name("WxH")
+        ->check(sizeValidator());
+    app.add_option("--shadows", raw.shadows, "off, hard or soft (default hard)")
+        ->type_name("MODE")
+        ->check(choiceValidator(SHADOW_MODES));
+    app.add_option("--aa", raw.antiAlias, "anti-aliasing: off, uniform or jittered (default off)")
+        ->type_name("MODE")
+        ->check(choiceValidator(ANTI_ALIAS_MODES));
+    app.add_flag("--no-specular", raw.noSpecular, "no highlights");
+    app.add_flag("--no-ambient", raw.noAmbient, "no ambient light");
+    app.add_flag("--no-reflection", raw.noReflection, "no reflected rays");
+    app.add_flag("--no-transmission", raw.noTransmission, "no transmitted rays");
+    app.add_flag("--no-attenuation", raw.noAttenuation, "no attenuation by distance");
+    app.add_option("--threads", raw.threads, "worker threads (default: all cores)")
+        ->type_name("N")
+        ->check(numberValidator(1, MAX_THREADS));
+    app.add_option("--seed", raw.seed,
+                   "fixes the random source and the jitter clock, so that soft shadows and "
+                   "jitter are reproducible")
+        ->type_name("N")
+        ->check(numberValidator(0, UINT32_MAX));
+    app.add_flag("--stats", line.statistics,
+                 "after the render: time, primary rays, all rays, rays per second");
+    app.add_flag("--strict", line.strict, "a scene file with a read problem is an error");
+    app.add_flag("--quiet", line.quiet, "no progress bar");
+}
+
+void applyOptions(const RawOptions& raw, CommandLine& line) {
+    line.scene = raw.scene;
+    line.output = raw.output;
+    line.format = *imageFormatFor(line.output);
+    line.mode = MODES.at(raw.mode);
+    const ClientSize size = *clientSizeFrom(raw.size);
+    line.clientWidth = size.width;
+    line.clientHeight = size.height;
+    line.shadows = SHADOW_MODES.at(raw.shadows);
+    line.antiAlias = ANTI_ALIAS_MODES.at(raw.antiAlias);
+    line.specular = !raw.noSpecular;
+    line.ambient = !raw.noAmbient;
+    line.reflection = !raw.noReflection;
+    line.transmission = !raw.noTransmission;
+    line.attenuation = !raw.noAttenuation;
+    line.threads =
+        raw.threads.empty() ? allCores() : static_cast<int>(*wholeNumber(raw.threads, MAX_THREADS));
+    if (!raw.seed.empty()) {
+        line.seed = static_cast<std::uint32_t>(*wholeNumber(raw.seed, UINT32_MAX));
+    }
+}
+
+} // namespace
+
+ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
+    CLI::App app{"Renders a scene file to a PNG or PPM picture without a window.",
+                 "raytracer-render"};
+    RawOptions raw;
+    CommandLine line;
+    describeOptions(app, raw, line);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& help) {
+        return {std::nullopt, app.exit(help)};
+    } catch (const CLI::ParseError& error) {
+        reportError(std::string(error.what()) + " (see --help)");
+        return {std::nullopt, EXIT_USAGE_ERROR};
+    }
+    applyOptions(raw, line);
+    return {line, EXIT_RENDERED};
+}
+
+} // namespace rt

@@ -1,0 +1,49 @@
+// The headless renderer's command line: what to render, how, and where to, read
+// from argv with every value checked before anything is loaded or rendered.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+#include "cli/image_writer.h"
+#include "render/render_options.h"
+
+namespace rt {
+
+struct CommandLine {
+    std::filesystem::path scene;
+    std::filesystem::path output;
+    ImageFormat format = ImageFormat::Png;
+    RenderMode mode = RenderMode::Render;
+    int clientWidth = 400; // the area the picture is fitted into
+    int clientHeight = 400;
+    ShadowMode shadows = ShadowMode::Hard;
+    AntiAliasMode antiAlias = AntiAliasMode::Off;
+    bool specular = true;
+    bool ambient = true;
+    bool reflection = true;
+    bool transmission = true;
+    bool attenuation = true;
+    int threads = 1;
+    std::optional<std::uint32_t> seed; // absent: the clock seeds the random source
+    bool statistics = false;
+    bool strict = false;
+    bool quiet = false;
+};
+
+// Limits of --size: beyond them the picture's memory alone is unreasonable.
+inline constexpr int MAX_PICTURE_SIDE = 32768;
+inline constexpr std::int64_t MAX_PICTURE_PIXELS = std::int64_t{1} << 28;
+inline constexpr int MAX_THREADS = 1024;
+
+// Either the command line to run, or the exit status to end with at once: 0
+// after --help, 2 after a usage error (reported on stderr in one line).
+struct ParsedCommandLine {
+    std::optional<CommandLine> commandLine;
+    int exitStatus = 0;
+};
+
+ParsedCommandLine parseCommandLine(int argc, const char* const* argv);
+
+} // namespace rt

@@ -1,0 +1,42 @@
+// Signal handling for a clean stop. The handler does only what is safe in a
+// signal handler: stores to lock-free atomics.
+#include "cli/interrupt.h"
+
+#include <signal.h>
+
+namespace rt {
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+std::atomic<int> signalNumber{0};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+extern "C" void onInterrupt(int signal) {
+    int none = 0;
+    signalNumber.compare_exchange_strong(none, signal);
+    interrupted.store(true);
+}
+
+} // namespace
+
+void installInterruptHandlers() {
+    struct sigaction action = {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    // Past a file-size limit a write then fails and is reported, and the temporary
+    // file is removed, instead of the process being killed in the middle of it.
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+const std::atomic<bool>& interruptRequested() {
+    return interrupted;
+}
+
+int interruptExitStatus() {
+    return 128 + signalNumber.load();
+}
+
+} // namespace rt

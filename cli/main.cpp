@@ -1,0 +1,14 @@
+// raytracer-render: renders a scene file to a PNG or PPM picture without a
+// window, for batch work, scripts and end-to-end tests.
+#include "cli/command_line.h"
+#include "cli/interrupt.h"
+#include "cli/render_job.h"
+
+int main(int argc, char** argv) {
+    rt::installInterruptHandlers();
+    const rt::ParsedCommandLine parsed = rt::parseCommandLine(argc, argv);
+    if (!parsed.commandLine) {
+        return parsed.exitStatus;
+    }
+    return rt::runRenderJob(*parsed.commandLine);
+}

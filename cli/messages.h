@@ -1,0 +1,16 @@
+// The headless renderer's exit statuses and its one-line messages on stderr,
+// each starting with the program's name.
+#pragma once
+
+#include <string_view>
+
+namespace rt {
+
+inline constexpr int EXIT_RENDERED = 0;
+inline constexpr int EXIT_FAILED = 1;      // a file could not be read or written
+inline constexpr int EXIT_USAGE_ERROR = 2; // the command line itself is wrong
+
+void reportError(std::string_view message);
+void reportWarning(std::string_view message);
+
+} // namespace rt

@@ -1,0 +1,39 @@
+// OutputFile: a picture written to a temporary file beside its target and renamed
+// into place only when complete, so no run leaves a truncated or lost picture.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace rt {
+
+class OutputFile {
+public:
+    // Creates the temporary file; on failure returns nothing and says why in `error`.
+    static std::unique_ptr<OutputFile> create(const std::filesystem::path& target,
+                                              std::string& error);
+
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    // Removes the temporary file unless it was committed.
+    ~OutputFile();
+
+    std::FILE* stream() const { return stream_; }
+    const std::filesystem::path& temporaryPath() const { return temporary_; }
+
+    // Flushes the data to disk, closes the file and renames it over the target.
+    bool commit(std::string& error);
+
+private:
+    OutputFile(std::filesystem::path target, std::filesystem::path temporary, std::FILE* stream)
+        : target_(std::move(target)), temporary_(std::move(temporary)), stream_(stream) {}
+
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    std::FILE* stream_;
+    bool committed_ = false;
+};
+
+} // namespace rt

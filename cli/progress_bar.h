@@ -1,0 +1,21 @@
+// A progress bar on stderr, drawn only when stderr is a terminal, so that logs
+// and pipes never receive control characters.
+#pragma once
+
+namespace rt {
+
+class ProgressBar {
+public:
+    // Shows nothing when `wanted` is false or stderr is not a terminal.
+    explicit ProgressBar(bool wanted);
+
+    void update(int rowsFinished, int rows);
+    // Clears the bar's line.
+    void finish();
+
+private:
+    bool shown_;
+    int lastPercent_ = -1;
+};
+
+} // namespace rt

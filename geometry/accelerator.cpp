@@ -1,0 +1,210 @@
+// The hierarchy builder: conservative bounds per object, then top-down splits
+// chosen among a few bins of object centres by the surface-area heuristic.
+#include "geometry/accelerator.h"
+
+#include <algorithm>
+#include <array>
+
+#include "geometry/object_bounds.h"
+
+namespace rt {
+
+namespace {
+
+constexpr int BIN_COUNT = 16;
+constexpr std::uint32_t MAX_LEAF_SIZE = 4;
+// Keeps the traversal stack small; deeper ranges simply become leaves.
+constexpr int MAX_DEPTH = 56;
+// Cost of visiting a node against the cost of one object test.
+constexpr double TRAVERSAL_COST = 0.5;
+
+struct BuildItem {
+    BoundingBox box;
+    Vector3 centroid;
+    double slack;
+    std::uint32_t index;
+};
+
+struct Split {
+    int axis = -1;
+    double position = 0.0; // centroids below it go left
+    double cost = 0.0;
+};
+
+struct Bin {
+    BoundingBox box;
+    std::uint32_t count = 0;
+};
+
+class Builder {
+public:
+    explicit Builder(std::vector<BuildItem>& items) : items_(items) {}
+
+    void build(Bvh& bvh) {
+        bvh.nodes.reserve(2 * items_.size());
+        buildRange(bvh, 0, static_cast<std::uint32_t>(items_.size()), 0);
+        bvh.objectOrder.reserve(items_.size());
+        for (const BuildItem& item : items_) {
+            bvh.objectOrder.push_back(item.index);
+        }
+    }
+
+private:
+    std::vector<BuildItem>& items_;
+
+    std::uint32_t buildRange(Bvh& bvh, std::uint32_t begin, std::uint32_t end, int depth) {
+        const auto nodeIndex = static_cast<std::uint32_t>(bvh.nodes.size());
+        bvh.nodes.push_back({});
+        BoundingBox bounds;
+        BoundingBox centroids;
+        double slack = 0.0;
+        for (std::uint32_t i = begin; i < end; ++i) {
+            include(bounds, items_[i].box);
+            include(centroids, items_[i].centroid);
+            slack = std::max(slack, items_[i].slack);
+        }
+        bvh.nodes[nodeIndex].bounds = bounds;
+        bvh.nodes[nodeIndex].slack = slack;
+
+        const std::uint32_t count = end - begin;
+        std::uint32_t middle = begin;
+        if (count > 1 && depth < MAX_DEPTH) {
+            middle = partition(begin, end, bounds, centroids);
+        }
+        if (middle == begin || middle == end) {
+            bvh.nodes[nodeIndex].first = begin;
+            bvh.nodes[nodeIndex].count = count;
+            return nodeIndex;
+        }
+        buildRange(bvh, begin, middle, depth + 1);
+        const std::uint32_t second = buildRange(bvh, middle, end, depth + 1);
+        bvh.nodes[nodeIndex].first = second;
+        bvh.nodes[nodeIndex].count = 0;
+        return nodeIndex;
+    }
+
+    // Reorders [begin, end) and returns where the right half starts; begin for a leaf.
+    std::uint32_t partition(std::uint32_t begin, std::uint32_t end, const BoundingBox& bounds,
+                            const BoundingBox& centroids) {
+        const std::uint32_t count = end - begin;
+        const Split split = bestSplit(begin, end, centroids);
+        const double leafCost = count;
+        const double area = halfArea(bounds);
+        const bool splitPays =
+            split.axis >= 0 && (area <= 0.0 || TRAVERSAL_COST + split.cost / area < leafCost);
+        if (split.axis >= 0 && (splitPays || count > MAX_LEAF_SIZE)) {
+            const auto first = items_.begin() + begin;
+            const auto last = items_.begin() + end;
+            const auto middle = std::partition(first, last, [&split](const BuildItem& item) {
+                return component(item.centroid, split.axis) < split.position;
+            });
+            const auto result = static_cast<std::uint32_t>(middle - items_.begin());
+            if (result != begin && result != end) {
+                return result;
+            }
+        }
+        if (count > MAX_LEAF_SIZE) {
+            return medianSplit(begin, end, centroids);
+        }
+        return begin;
+    }
+
+    // All centres in one spot (or a split that would leave a side empty): halve by order.
+    std::uint32_t medianSplit(std::uint32_t begin, std::uint32_t end,
+                              const BoundingBox& centroids) {
+        const Vector3 extent = centroids.upper - centroids.lower;
+        const int axis = extent.x >= extent.y && extent.x >= extent.z ? 0
+                         : extent.y >= extent.z                       ? 1
+                                                                      : 2;
+        const std::uint32_t middle = begin + (end - begin) / 2;
+        std::nth_element(items_.begin() + begin, items_.begin() + middle, items_.begin() + end,
+                         [axis](const BuildItem& a, const BuildItem& b) {
+                             const double ca = component(a.centroid, axis);
+                             const double cb = component(b.centroid, axis);
+                             return ca < cb || (ca == cb && a.index < b.index);
+                         });
+        return middle;
+    }
+
+    Split bestSplit(std::uint32_t begin, std::uint32_t end, const BoundingBox& centroids) const {
+        Split best;
+        for (int axis = 0; axis < 3; ++axis) {
+            const double low = component(centroids.lower, axis);
+            const double high = component(centroids.upper, axis);
+            if (!(high > low)) {
+                continue;
+            }
+            std::array<Bin, BIN_COUNT> bins{};
+            const double scale = BIN_COUNT / (high - low);
+            for (std::uint32_t i = begin; i < end; ++i) {
+                Bin& bin = bins[binOf(component(items_[i].centroid, axis), low, scale)];
+                include(bin.box, items_[i].box);
+                ++bin.count;
+            }
+            // Sweep from the right, then from the left, to cost every bin boundary.
+            std::array<double, BIN_COUNT> rightCost{};
+            BoundingBox right;
+            std::uint32_t rightCount = 0;
+            for (int b = BIN_COUNT - 1; b > 0; --b) {
+                include(right, bins[b].box);
+                rightCount += bins[b].count;
+                rightCost[b] = halfArea(right) * rightCount;
+            }
+            BoundingBox left;
+            std::uint32_t leftCount = 0;
+            for (int b = 0; b < BIN_COUNT - 1; ++b) {
+                include(left, bins[b].box);
+                leftCount += bins[b].count;
+                if (leftCount == 0 || leftCount == end - begin) {
+                    continue;
+                }
+                const double cost = halfArea(left) * leftCount + rightCost[b + 1];
+                if (best.axis < 0 || cost < best.cost) {
+                    best = {axis, low + (b + 1) / scale, cost};
+                }
+            }
+        }
+        return best;
+    }
+
+    static int binOf(double value, double low, double scale) {
+        const int bin = static_cast<int>((value - low) * scale);
+        return std::clamp(bin, 0, BIN_COUNT - 1);
+    }
+};
+
+} // namespace
+
+Bvh buildBvh(const std::vector<SceneObject>& objects) {
+    Bvh bvh;
+    bvh.objectCount = static_cast<std::uint32_t>(objects.size());
+    std::vector<BuildItem> items;
+    items.reserve(objects.size());
+    for (std::uint32_t i = 0; i < objects.size(); ++i) {
+        const ObjectBounds bounds = objectBounds(objects[i]);
+        switch (bounds.reach) {
+        case Reach::Never:
+            break; // its test reports no hit, so it can never be the nearest
+        case Reach::Bounded:
+            if (bounds.slack <= MAX_SLACK) {
+                items.push_back({bounds.box, centre(bounds.box), bounds.slack, i});
+                break;
+            }
+            [[fallthrough]];
+        case Reach::Unbounded:
+            bvh.alwaysTested.push_back(i);
+            break;
+        }
+    }
+    if (!items.empty()) {
+        Builder(items).build(bvh);
+    }
+    bvh.built = true;
+    return bvh;
+}
+
+void buildAccelerator(Scene& scene) {
+    scene.accelerator = buildBvh(scene.objects);
+}
+
+} // namespace rt

@@ -1,0 +1,157 @@
+// Starting the renderer with posix_spawn (or fork, to change user), its stdout
+// and stderr sent to files that are read back once it has ended.
+#include "program_run.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace rt::test {
+
+namespace {
+
+std::string readWhole(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void fillResult(int status, const std::filesystem::path& out, const std::filesystem::path& err,
+                ProgramResult& result) {
+    result.exited = WIFEXITED(status);
+    result.exitStatus = result.exited ? WEXITSTATUS(status) : -1;
+    result.standardOutput = readWhole(out);
+    result.standardError = readWhole(err);
+}
+
+int spawnCount = 0;
+
+// Applies `setup` in the freshly forked child; false if any part of it fails.
+bool applyInChild(const ChildSetup& setup) {
+    if (setup.fileSizeLimit) {
+        const rlim_t limit = static_cast<rlim_t>(*setup.fileSizeLimit);
+        const rlimit fileSize{limit, limit};
+        if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0) {
+            return false;
+        }
+    }
+    if (setup.user) {
+        const uid_t user = *setup.user;
+        return setgroups(0, nullptr) == 0 && setgid(user) == 0 && setuid(user) == 0;
+    }
+    return true;
+}
+
+// fork and exec with `setup` applied in between; status 127 if the child cannot be set up.
+pid_t startWith(const ChildSetup& setup, char* const* argv, const std::filesystem::path& folder,
+                const std::filesystem::path& out, const std::filesystem::path& err) {
+    const pid_t pid = fork();
+    if (pid != 0) {
+        return pid;
+    }
+    const int in = open("/dev/null", O_RDONLY);
+    const int outFile = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int errFile = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || outFile < 0 || errFile < 0 || dup2(in, STDIN_FILENO) < 0 ||
+        dup2(outFile, STDOUT_FILENO) < 0 || dup2(errFile, STDERR_FILENO) < 0 ||
+        !applyInChild(setup) || chdir(folder.c_str()) != 0) {
+        _exit(127);
+    }
+    execve(argv[0], argv, environ);
+    _exit(127);
+}
+
+} // namespace
+
+RunningProgram::RunningProgram(const std::vector<std::string>& arguments,
+                               const std::filesystem::path& folder, const ChildSetup& setup) {
+    // The captured streams live outside `folder`, whose contents the tests inspect.
+    const std::string stem =
+        "/tmp/raytracer-cli-test-" + std::to_string(getpid()) + "-" + std::to_string(spawnCount++);
+    outputPath_ = stem + ".out";
+    errorPath_ = stem + ".err";
+    std::vector<std::string> words{RAYTRACER_RENDER};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    if (setup.user || setup.fileSizeLimit) {
+        pid_ = startWith(setup, argv.data(), folder, outputPath_, errorPath_);
+        if (pid_ < 0) {
+            throw std::runtime_error("cannot start " + words[0]);
+        }
+        return;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath_.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath_.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int failed = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        pid_ = -1;
+        throw std::runtime_error("cannot start " + words[0]);
+    }
+}
+
+RunningProgram::~RunningProgram() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    std::filesystem::remove(outputPath_);
+    std::filesystem::remove(errorPath_);
+}
+
+void RunningProgram::sendSignal(int signal) const {
+    kill(pid_, signal);
+}
+
+bool RunningProgram::waitFor(double seconds, ProgramResult& result) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        int status = 0;
+        const pid_t ended = waitpid(pid_, &status, WNOHANG);
+        if (ended == pid_) {
+            pid_ = -1;
+            fillResult(status, outputPath_, errorPath_, result);
+            return true;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+ProgramResult runRenderer(const std::vector<std::string>& arguments,
+                          const std::filesystem::path& folder, const ChildSetup& setup) {
+    RunningProgram program(arguments, folder, setup);
+    ProgramResult result;
+    if (!program.waitFor(600.0, result)) {
+        throw std::runtime_error("raytracer-render did not end within ten minutes");
+    }
+    return result;
+}
+
+} // namespace rt::test

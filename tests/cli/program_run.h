@@ -1,0 +1,50 @@
+// Running raytracer-render as a child process: its exit status and what it
+// printed, or a handle on a render still in progress.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rt::test {
+
+struct ProgramResult {
+    bool exited = false; // false: ended by a signal
+    int exitStatus = -1; // when it exited
+    std::string standardOutput;
+    std::string standardError;
+};
+
+// How the child is set up besides its arguments and working folder.
+struct ChildSetup {
+    std::optional<uid_t> user;              // run as this user and group id (needs root)
+    std::optional<long long> fileSizeLimit; // bytes any file may grow to (RLIMIT_FSIZE)
+};
+
+// Runs the program with `arguments` in `folder` and waits for it.
+ProgramResult runRenderer(const std::vector<std::string>& arguments,
+                          const std::filesystem::path& folder, const ChildSetup& setup = {});
+
+// A program started without waiting; killed and reaped if still running at destruction.
+class RunningProgram {
+public:
+    RunningProgram(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
+                   const ChildSetup& setup = {});
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+    ~RunningProgram();
+
+    void sendSignal(int signal) const;
+    // Waits up to `seconds`; false if it is still running then.
+    bool waitFor(double seconds, ProgramResult& result);
+
+private:
+    pid_t pid_ = -1;
+    std::filesystem::path outputPath_;
+    std::filesystem::path errorPath_;
+};
+
+} // namespace rt::test

@@ -1,0 +1,551 @@
+// Tests of the scene file reader: the fields of every record, the traps of the
+// grammar, what a broken file leaves in the scene and where the report points.
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "scene/scene_loader.h"
+
+// Every allocation passes here so that a test can see the largest single request.
+namespace {
+std::atomic<std::size_t> largestAllocation{0};
+}
+
+// GCC cannot tell that these replacements pair malloc with free.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    std::size_t seen = largestAllocation.load();
+    while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
+    }
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+#pragma GCC diagnostic pop
+
+namespace rt {
+std::ostream& operator<<(std::ostream& out, Vector3 v) {
+    return out << '(' << v.x << ", " << v.y << ", " << v.z << ')';
+}
+} // namespace rt
+
+using namespace rt;
+
+namespace {
+
+const std::string SPHERE = "Sphere(0,0,-5) 1 (1,0,0) 0.5 20 (1,1,1) 1 1\n";
+const std::string LIGHT = "Light(1,2,3) (1,1,1) 0.5\n";
+const std::string ZERO_SPHERE = "Sphere(0,0,0) 0 (0,0,0) 0 0 (0,0,0) 0 0\n";
+const std::string ZERO_MATERIAL = "(0,0,0) 0 0 (0,0,0) 0 0\n";
+
+struct Loaded {
+    Scene scene;
+    LoadReport report;
+};
+
+Loaded load(const std::string& text) {
+    std::istringstream input(text);
+    Loaded loaded;
+    loaded.report = readScene(input, loaded.scene);
+    return loaded;
+}
+
+std::string dataFile(const char* name) {
+    return std::string(RAYTRACER_SOURCE_DIR) + "/tests/data/" + name;
+}
+
+void dumpGeometry(std::ostream& out, const SceneObject& object) {
+    switch (object.kind) {
+    case ObjectKind::Sphere: {
+        const auto& sphere = std::get<SphereGeometry>(object.geometry);
+        out << "sphere " << sphere.centre << ' ' << sphere.radius;
+        break;
+    }
+    case ObjectKind::Box: {
+        const auto& box = std::get<BoxGeometry>(object.geometry);
+        out << "box " << box.corner << box.axis1 << box.axis2 << box.axis3;
+        break;
+    }
+    case ObjectKind::Polygon: {
+        const auto& polygon = std::get<PolygonGeometry>(object.geometry);
+        out << "polygon " << polygon.vertexCount << ':';
+        for (const Vector3& vertex : polygon.vertices) {
+            out << vertex;
+        }
+        break;
+    }
+    case ObjectKind::Ellipsoid: {
+        const auto& ellipsoid = std::get<EllipsoidGeometry>(object.geometry);
+        out << "ellipsoid " << ellipsoid.centre << ellipsoid.axis1 << ellipsoid.axis2
+            << ellipsoid.axis3;
+        break;
+    }
+    case ObjectKind::Octahedron: {
+        const auto& octahedron = std::get<OctahedronGeometry>(object.geometry);
+        out << "octahedron " << octahedron.centre << octahedron.axis1 << octahedron.axis2
+            << octahedron.axis3;
+        break;
+    }
+    }
+}
+
+// Every value the loader can set, exact to the last bit, one line per record.
+std::string dump(const Scene& scene) {
+    std::ostringstream out;
+    out.precision(17);
+    const Camera& camera = scene.camera;
+    out << "camera " << camera.windowCentre << camera.right << camera.down << camera.eyeOffset
+        << ' ' << camera.aspectRatio << "\nambient " << scene.ambientColour << "\nair "
+        << scene.air.permittivity << ' ' << scene.air.permeability << ' ' << scene.air.attenuation
+        << ' ' << scene.air.refractiveIndex << '\n';
+    for (const Light& light : scene.lights) {
+        out << "light " << light.position << light.colour << ' ' << light.radius << '\n';
+    }
+    for (const SceneObject& object : scene.objects) {
+        dumpGeometry(out, object);
+        out << " material " << object.colour << ' ' << object.reflectivity << ' '
+            << object.shininess << ' ' << object.attenuation << ' ' << object.permittivity << ' '
+            << object.permeability << ' ' << object.refractiveIndex << '\n';
+    }
+    return out.str();
+}
+
+std::array<Vector3, 4> solidVectors(const SceneObject& object) {
+    switch (object.kind) {
+    case ObjectKind::Box: {
+        const auto& box = std::get<BoxGeometry>(object.geometry);
+        return {box.corner, box.axis1, box.axis2, box.axis3};
+    }
+    case ObjectKind::Ellipsoid: {
+        const auto& ellipsoid = std::get<EllipsoidGeometry>(object.geometry);
+        return {ellipsoid.centre, ellipsoid.axis1, ellipsoid.axis2, ellipsoid.axis3};
+    }
+    case ObjectKind::Octahedron: {
+        const auto& octahedron = std::get<OctahedronGeometry>(object.geometry);
+        return {octahedron.centre, octahedron.axis1, octahedron.axis2, octahedron.axis3};
+    }
+    default:
+        ADD_FAILURE() << "not a solid with four vectors";
+        return {};
+    }
+}
+
+} // namespace
+
+TEST(SceneLoader, SphereRecordFillsEveryField) {
+    // Five filler characters after the letter, none of them interpreted.
+    const Loaded loaded = load("S#Bx!A(0,0,-5) 1 (1,0,0) 0.5 20 (1,1,1) 1 1");
+    EXPECT_TRUE(loaded.report.clean()) << describe(loaded.report);
+    ASSERT_EQ(objectCount(loaded.scene), 1u);
+    EXPECT_EQ(lightCount(loaded.scene), 0u);
+    const SceneObject& sphere = objectAt(loaded.scene, 0);
+    ASSERT_EQ(sphere.kind, ObjectKind::Sphere);
+    EXPECT_EQ(std::get<SphereGeometry>(sphere.geometry).centre, (Vector3{0, 0, -5}));
+    EXPECT_EQ(std::get<SphereGeometry>(sphere.geometry).radius, 1.0);
+    EXPECT_EQ(sphere.colour, (Vector3{1, 0, 0}));
+    EXPECT_EQ(sphere.reflectivity, 0.5);
+    EXPECT_EQ(sphere.shininess, 20.0);
+    EXPECT_EQ(sphere.attenuation, (Vector3{1, 1, 1}));
+    EXPECT_EQ(sphere.permittivity, 1.0);
+    EXPECT_EQ(sphere.permeability, 1.0);
+    EXPECT_EQ(sphere.refractiveIndex, 1.0);
+}
+
+TEST(SceneLoader, LightRecordFillsPositionColourAndRadius) {
+    const Loaded loaded = load("Light(-3,5,6) (0.8,0.7,0.6) 0.25");
+    EXPECT_TRUE(loaded.report.clean()) << describe(loaded.report);
+    ASSERT_EQ(lightCount(loaded.scene), 1u);
+    EXPECT_EQ(objectCount(loaded.scene), 0u);
+    EXPECT_EQ(lightAt(loaded.scene, 0).position, (Vector3{-3, 5, 6}));
+    EXPECT_EQ(lightAt(loaded.scene, 0).colour, (Vector3{0.8, 0.7, 0.6}));
+    EXPECT_EQ(lightAt(loaded.scene, 0).radius, 0.25);
+}
+
+TEST(SceneLoader, FileWithOnlyACameraKeepsEveryOtherDefault) {
+    const Loaded loaded = load("Camera(0,1,4) (1,0,0) (0,0.75,0) (0,0,2)\n");
+    EXPECT_TRUE(loaded.report.clean()) << describe(loaded.report);
+    const Camera& camera = loaded.scene.camera;
+    EXPECT_EQ(camera.windowCentre, (Vector3{0, 1, 4}));
+    EXPECT_EQ(camera.right, (Vector3{1, 0, 0}));
+    EXPECT_EQ(camera.down, (Vector3{0, -0.75, 0}));
+    EXPECT_EQ(camera.eyeOffset, (Vector3{0, 0, 2}));
+    EXPECT_EQ(camera.aspectRatio, 1.0 / 0.75);
+    EXPECT_EQ(objectCount(loaded.scene), 0u);
+    EXPECT_EQ(lightCount(loaded.scene), 0u);
+    EXPECT_EQ(loaded.scene.ambientColour, (Vector3{0, 0, 0}));
+    EXPECT_EQ(loaded.scene.air.permittivity, 1.0);
+    EXPECT_EQ(loaded.scene.air.permeability, 1.0);
+    EXPECT_EQ(loaded.scene.air.attenuation, (Vector3{1, 1, 1}));
+    EXPECT_EQ(loaded.scene.air.refractiveIndex, 1.0);
+}
+
+TEST(SceneLoader, AmbientAndAirRecords) {
+    const Loaded loaded = load("AMbient(0.1,0.2,0.3)\nAIr 2.25 1 (0.9,0.8,0.7)\n");
+    EXPECT_TRUE(loaded.report.clean()) << describe(loaded.report);
+    EXPECT_EQ(loaded.scene.ambientColour, (Vector3{0.1, 0.2, 0.3}));
+    EXPECT_EQ(loaded.scene.air.permittivity, 2.25);
+    EXPECT_EQ(loaded.scene.air.permeability, 1.0);
+    EXPECT_EQ(loaded.scene.air.attenuation, (Vector3{0.9, 0.8, 0.7}));
+    EXPECT_EQ(loaded.scene.air.refractiveIndex, 1.5);
+}
+
+TEST(SceneLoader, SolidsTakeTheirFourVectorsAndMaterialInFileOrder) {
+    const struct {
+        std::string word;
+        ObjectKind kind;
+    } solids[] = {
+        {"Box", ObjectKind::Box},
+        {"Ellipsoid", ObjectKind::Ellipsoid},
+        {"DoublePyramid", ObjectKind::Octahedron},
+    };
+    for (const auto& solid : solids) {
+        SCOPED_TRACE(solid.word);
+        const Loaded loaded = load(solid.word + "(1,2,3) (4,0,0) (0,5,0) (0,0,6) (0.1,0.2,0.3) "
+                                                "0.4 50 (0.6,0.7,0.8) 9 4");
+        EXPECT_TRUE(loaded.report.clean()) << describe(loaded.report);
+        ASSERT_EQ(objectCount(loaded.scene), 1u);
+        const SceneObject& object = objectAt(loaded.scene, 0);
+        ASSERT_EQ(object.kind, solid.kind);
+        const std::array<Vector3, 4> expected = {Vector3{1, 2, 3}, Vector3{4, 0, 0},
+                                                 Vector3{0, 5, 0}, Vector3{0, 0, 6}};
+        EXPECT_EQ(solidVectors(object), expected);
+        EXPECT_EQ(object.colour, (Vector3{0.1, 0.2, 0.3}));
+        EXPECT_EQ(object.reflectivity, 0.4);
+        EXPECT_EQ(object.shininess, 50.0);
+        EXPECT_EQ(object.attenuation, (Vector3{0.6, 0.7, 0.8}));
+        EXPECT_EQ(object.permittivity, 9.0);
+        EXPECT_EQ(object.permeability, 4.0);
+        EXPECT_EQ(object.refractiveIndex, 6.0);
+    }
+}
+
+TEST(SceneLoader, BoxAndEllipsoidRecordsDeriveTheirData) {
+    const Loaded loaded = load("Box(1,2,3) (4,0,0) (0,5,0) (0,0,6) (1,1,1) 0 1 (1,1,1) 1 1\n"
+                               "Ellipsoid(0,0,0) (2,0,0) (0,4,0) (0,0,8) (1,1,1) 0 1 (1,1,1) 1 1");
+    ASSERT_EQ(objectCount(loaded.scene), 2u);
+    const auto& box = std::get<BoxGeometry>(objectAt(loaded.scene, 0).geometry);
+    EXPECT_EQ(box.planes[0].point, (Vector3{1, 2, 3}));
+    EXPECT_EQ(box.planes[0].normal, (Vector3{0, -24, 0})); // axis1 x axis3
+    EXPECT_TRUE(std::get<EllipsoidGeometry>(objectAt(loaded.scene, 1).geometry).invertible);
+}
+
+TEST(SceneLoader, DoublePyramidRecordBuildsOutwardFaceNormals) {
+    const Loaded loaded =
+        load("DoublePyramid(0,0,0) (0,1,0) (1,0,0) (0,0,1) (1,1,1) 0 1 (1,1,1) 1 1");
+    ASSERT_EQ(objectCount(loaded.scene), 1u);
+    const auto& octahedron = std::get<OctahedronGeometry>(objectAt(loaded.scene, 0).geometry);
+    const std::array<Vector3, 4> middle = {Vector3{1, 0, 0}, Vector3{0, 0, 1}, Vector3{-1, 0, 0},
+                                           Vector3{0, 0, -1}};
+    const std::array<Vector3, 8> raw = {Vector3{1, 1, 0},   Vector3{0, 1, 1},  Vector3{-1, -1, 0},
+                                        Vector3{0, -1, -1}, Vector3{1, -1, 0}, Vector3{0, -1, 1},
+                                        Vector3{-1, 1, 0},  Vector3{0, 1, -1}};
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(octahedron.facePoints[k], middle[k % 4]);
+        EXPECT_EQ(octahedron.faceNormals[k], raw[k] / std::sqrt(2.0));
+    }
+}
+
+TEST(SceneLoader, PolygonReadsCountThenVerticesThenMaterial) {
+    const Loaded loaded =
+        load("Polygon 3 (0,0,0) (1,0,0) (0,1,0) (0.5,0.6,0.7) 0.1 5 (1,1,1) 2.25 1");
+    EXPECT_TRUE(loaded.report.clean()) << describe(loaded.report);
+    ASSERT_EQ(objectCount(loaded.scene), 1u);
+    const SceneObject& object = objectAt(loaded.scene, 0);
+    ASSERT_EQ(object.kind, ObjectKind::Polygon);
+    const auto& polygon = std::get<PolygonGeometry>(object.geometry);
+    EXPECT_EQ(polygon.vertexCount, 3u);
+    EXPECT_EQ(polygon.vertices, (std::vector<Vector3>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+    EXPECT_EQ(object.colour, (Vector3{0.5, 0.6, 0.7}));
+    EXPECT_EQ(object.refractiveIndex, 1.5);
+}
+
+TEST(SceneLoader, PolygonWithCountZeroHasItsMaterialRightAfterTheCount) {
+    const Loaded loaded = load("Polygon 0 (0.5,0.6,0.7) 0.1 5 (0.9,0.8,0.7) 2.25 1\n" + LIGHT);
+    EXPECT_TRUE(loaded.report.clean()) << describe(loaded.report);
+    ASSERT_EQ(objectCount(loaded.scene), 1u);
+    EXPECT_EQ(lightCount(loaded.scene), 1u);
+    const SceneObject& object = objectAt(loaded.scene, 0);
+    ASSERT_EQ(object.kind, ObjectKind::Polygon);
+    EXPECT_EQ(std::get<PolygonGeometry>(object.geometry).vertexCount, 0u);
+    EXPECT_TRUE(std::get<PolygonGeometry>(object.geometry).vertices.empty());
+    EXPECT_EQ(object.colour, (Vector3{0.5, 0.6, 0.7}));
+    EXPECT_EQ(object.reflectivity, 0.1);
+    EXPECT_EQ(object.shininess, 5.0);
+    EXPECT_EQ(object.attenuation, (Vector3{0.9, 0.8, 0.7}));
+    EXPECT_EQ(object.permittivity, 2.25);
+    EXPECT_EQ(object.permeability, 1.0);
+}
+
+// A text and a plainer text that must load into exactly the same scene, cleanly.
+struct Equivalent {
+    const char* name;
+    std::string text;
+    std::string readsAs;
+    std::uint32_t records; // lights plus objects the plainer text holds
+};
+
+void PrintTo(const Equivalent& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class SceneLoaderReadsAs : public ::testing::TestWithParam<Equivalent> {};
+
+TEST_P(SceneLoaderReadsAs, SameSceneAsThePlainText) {
+    const Equivalent& row = GetParam();
+    const Loaded loaded = load(row.text);
+    const Loaded plain = load(row.readsAs);
+    EXPECT_TRUE(loaded.report.clean()) << describe(loaded.report);
+    ASSERT_TRUE(plain.report.clean()) << describe(plain.report);
+    EXPECT_EQ(lightCount(plain.scene) + objectCount(plain.scene), row.records);
+    EXPECT_EQ(dump(loaded.scene), dump(plain.scene));
+}
+
+const std::string LONG_COMMENT_1000 = "#" + std::string(1000, 'x');
+const std::string LONG_COMMENT_999 = "#" + std::string(999, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Grammar, SceneLoaderReadsAs,
+    ::testing::Values(
+        // Where the blanks and line ends fall does not matter.
+        Equivalent{"WordsAndBlanksAnywhere",
+                   "S p h e r e ( 0 , 0 , -5 ) 1 ( 1 , 0 , 0 ) 0.5 20 ( 1 , 1 , 1 ) 1 1", SPHERE,
+                   1},
+        Equivalent{"EveryTokenOnItsOwnLine",
+                   "Sphere\n(\n0,\n0,\n-5\n)\n1\n(1,0,0)\t0.5\r\n20\n(1,1,1)\n1\n1\n", SPHERE, 1},
+        Equivalent{"NoBlanksBetweenBracketedTokens", "Sphere(0,0,-5)1(1,0,0)0.5 20(1,1,1)1 1",
+                   SPHERE, 1},
+        Equivalent{"AnyCharacterSeparates", "Sphere[0;0;-5] 1 <1|0|0> 0.5 20 {1/1/1} 1 1", SPHERE,
+                   1},
+        Equivalent{"OtherSpellingsOfNumbers",
+                   "Sphere(+0,0e0,-5.0) 1.000 (1,0,0) .5 2e1 (1,1,1) 1 1", SPHERE, 1},
+        Equivalent{"UnderflowReadsAsZero", "Sphere(0,0,-5) 1e-400 (1,0,0) 0.5 20 (1,1,1) 1 1",
+                   "Sphere(0,0,-5) 0 (1,0,0) 0.5 20 (1,1,1) 1 1", 1},
+        // Comments.
+        Equivalent{"CommentHidesRecords", "# Sphere(1,1,1) 1 in a comment\n" + LIGHT, LIGHT, 1},
+        Equivalent{"CommentAtTheEndWithoutLineEnd", LIGHT + "# the end", LIGHT, 1},
+        Equivalent{"CommentOf999EndsAtItsLineEnd", LONG_COMMENT_999 + "\n" + SPHERE, SPHERE, 1},
+        Equivalent{"CommentLongerThan1000ResumesAfter1000", LONG_COMMENT_1000 + SPHERE, SPHERE, 1},
+        Equivalent{"LetterAsThe1000thCharacterIsDiscarded", LONG_COMMENT_999 + SPHERE, "", 0},
+        Equivalent{"HashInsideARecordIsAFiller", "S#####(0,0,-5) 1 (1,0,0) 0.5 20 (1,1,1) 1 1",
+                   SPHERE, 1},
+        // The letter after A.
+        Equivalent{"AXIsDroppedAsAPair", "AXAMbient(0.1,0.2,0.3)", "AMbient(0.1,0.2,0.3)", 0},
+        Equivalent{"AEatsTheLetterAfterIt", "A" + SPHERE, "", 0},
+        Equivalent{"AmbientInLowerCaseIsNothing", "Ambient(0.1,0.2,0.3)\nAir 2.25 1 (1,1,1)", "",
+                   0},
+        // Letters that start nothing.
+        Equivalent{"LowerCaseAAndS", "a s a(0,0,0) s(0,0,-5) 1 (1,0,0) 0.5 20 (1,1,1) 1 1", "", 0},
+        Equivalent{"LowerCaseWords",
+                   "sphere(0,0,-5) 1 light(1,2,3) camera(0,0,0) box polygon 3 ellipsoid", "", 0},
+        Equivalent{"DigitsAndPunctuationBetweenRecords", "1 2 3 ; ! ?\n" + SPHERE + "42 ) ,",
+                   SPHERE, 1},
+        // Capitals in running text.
+        Equivalent{"CapitalThatIsNoRecordLetter", "Made with care\n" + SPHERE, SPHERE, 1},
+        Equivalent{"WordWhoseCapitalStartsARecord", "my Lamps(1,2,3) (1,1,1) 0.5", LIGHT, 1},
+        // The last camera, ambient and air record wins.
+        Equivalent{
+            "SecondCameraWins",
+            "Camera(1,2,3) (2,0,0) (0,1,0) (0,0,1)\nCamera(0,1,4) (1,0,0) (0,0.75,0) (0,0,2)",
+            "Camera(0,1,4) (1,0,0) (0,0.75,0) (0,0,2)", 0},
+        Equivalent{"SecondAmbientWins", "AMbient(0.5,0.5,0.5) AMbient(0.1,0.2,0.3)",
+                   "AMbient(0.1,0.2,0.3)", 0},
+        Equivalent{"SecondAirWins", "AIr 4 1 (0.5,0.5,0.5) AIr 2.25 1 (1,1,0.9)",
+                   "AIr 2.25 1 (1,1,0.9)", 0}),
+    [](const ::testing::TestParamInfo<Equivalent>& info) { return info.param.name; });
+
+// A file that stops making sense: what is applied and where the report points.
+struct Broken {
+    const char* name;
+    std::string text;
+    std::string readsAs; // the records applied, written out in full
+    std::uint64_t line;
+    std::uint64_t column;
+    std::string expected;
+};
+
+void PrintTo(const Broken& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class SceneLoaderBrokenFile : public ::testing::TestWithParam<Broken> {};
+
+TEST_P(SceneLoaderBrokenFile, AppliesTheRecordWithZerosAndStops) {
+    const Broken& row = GetParam();
+    const Loaded loaded = load(row.text);
+    const Loaded applied = load(row.readsAs);
+    ASSERT_TRUE(applied.report.clean()) << describe(applied.report);
+    EXPECT_EQ(dump(loaded.scene), dump(applied.scene));
+    ASSERT_TRUE(loaded.report.opened);
+    ASSERT_TRUE(loaded.report.problem.has_value());
+    EXPECT_EQ(loaded.report.problem->line, row.line);
+    EXPECT_EQ(loaded.report.problem->column, row.column);
+    EXPECT_EQ(loaded.report.problem->expected, row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grammar, SceneLoaderBrokenFile,
+    ::testing::Values(
+        Broken{"FailedNumberMidRecord",
+               LIGHT + "Sphere(0,0,-5) 1 (1,0,x) 0.5 20 (1,1,1) 1 1\n" + LIGHT,
+               LIGHT + "Sphere(0,0,-5) 1 (1,0,0) 0 0 (0,0,0) 0 0", 2, 23, "a number"},
+        Broken{"EndOfFileInsideRecord", "Sphere(0,0,-5) 1 (1,0",
+               "Sphere(0,0,-5) 1 (1,0,0) 0 0 (0,0,0) 0 0", 1, 22,
+               "a separator before the end of the file"},
+        Broken{"EndOfFileAfterTheLetter", LIGHT + "S", LIGHT + ZERO_SPHERE, 2, 2,
+               "a separator before the end of the file"},
+        Broken{"EndOfFileAfterA", LIGHT + "A", LIGHT, 2, 2,
+               "'I' or 'M' after 'A' before the end of the file"},
+        Broken{"OneFillerTooFew", "Sphre(0,0,-5) 1 (1,0,0) 0.5 20 (1,1,1) 1 1\n" + LIGHT,
+               ZERO_SPHERE, 1, 8, "a number"},
+        Broken{"TitleLineWithoutHash", "Scene by Ann\n" + SPHERE, ZERO_SPHERE, 1, 10, "a number"},
+        Broken{"IncompleteExponent", "Sphere(0,0,-5) 1 (1e,0,0) 0.5 20 (1,1,1) 1 1",
+               "Sphere(0,0,-5) 1 " + ZERO_MATERIAL, 1, 21, "a number"},
+        Broken{"InfinityIsNoNumber", "Sphere(0,0,-5) inf (1,0,0) 0.5 20 (1,1,1) 1 1",
+               "Sphere(0,0,-5) 0 " + ZERO_MATERIAL, 1, 16, "a number"},
+        Broken{"NumberTooLarge", "Sphere(0,0,-5) 1e999 (1,0,0) 0.5 20 (1,1,1) 1 1\n" + LIGHT,
+               "Sphere(0,0,-5) 0 " + ZERO_MATERIAL, 1, 16, "a number within the range of a double"},
+        Broken{"NegativeNumberTooLarge", "Sphere(0,0,-5) -1e999 (1,0,0) 0.5 20 (1,1,1) 1 1",
+               "Sphere(0,0,-5) 0 " + ZERO_MATERIAL, 1, 16, "a number within the range of a double"},
+        Broken{"NumberTooLargeAtTheEnd", "Sphere(0,0,-5) 1 (1,0,0) 0.5 20 (1,1,1) 1 1e999",
+               "Sphere(0,0,-5) 1 (1,0,0) 0.5 20 (1,1,1) 1 0", 1, 43,
+               "a number within the range of a double"},
+        Broken{"CountIsAWord", "Polygon four (0,0,0) (1,0,0) (0,1,0) (1,1,1) 0 1 (1,1,1) 1 1",
+               "Polygon 0 " + ZERO_MATERIAL, 1, 9, "a vertex count"},
+        Broken{"CountTooLarge",
+               "Polygon 4294967296 (0,0,0) (1,0,0) (0,1,0) (1,1,1) 0 1 (1,1,1) 1 1",
+               "Polygon 0 " + ZERO_MATERIAL, 1, 9, "a vertex count of at most 4294967295"},
+        Broken{"CountBeyondTheEndOfFile", "Polygon 5 (0,0,0) (1,0,0) (1,1,0)",
+               "Polygon 3 (0,0,0) (1,0,0) (1,1,0) " + ZERO_MATERIAL, 1, 34,
+               "a separator before the end of the file"},
+        Broken{"VertexCutShort", "Polygon 3 (0,0,0) (1,0,0) (1,1",
+               "Polygon 2 (0,0,0) (1,0,0) " + ZERO_MATERIAL, 1, 31,
+               "a separator before the end of the file"},
+        Broken{"CountSwallowsTheMaterial",
+               "Polygon 4 (0,0,0) (1,0,0) (1,1,0) (0.5,0.5,0.5) 0.1 5 (1,1,1) 2.25 1\n" + LIGHT,
+               "Polygon 4 (0,0,0) (1,0,0) (1,1,0) (0.5,0.5,0.5) (0.1,0,0) 0 0 (0,0,0) 0 0", 1, 55,
+               "a number"},
+        Broken{"HugeCountSwallowsTheNextRecord",
+               "Polygon 4000000000 (0,0,0) (1,0,0) (0,1,0)\n" + SPHERE,
+               "Polygon 3 (0,0,0) (1,0,0) (0,1,0) " + ZERO_MATERIAL, 2, 2, "a number"}),
+    [](const ::testing::TestParamInfo<Broken>& info) { return info.param.name; });
+
+TEST(SceneLoader, HugeVertexCountAllocatesOnlyForTheVerticesRead) {
+    for (const char* count : {"4000000000", "4294967295"}) {
+        SCOPED_TRACE(count);
+        std::istringstream input(std::string("Polygon ") + count + " (0,0,0) (1,0,0) (0,1,0)");
+        Scene scene;
+        largestAllocation = 0;
+        readScene(input, scene);
+        EXPECT_LT(largestAllocation.load(), std::size_t{1} << 20);
+        ASSERT_EQ(objectCount(scene), 1u);
+        const auto& polygon = std::get<PolygonGeometry>(objectAt(scene, 0).geometry);
+        EXPECT_EQ(polygon.vertexCount, 3u);
+        EXPECT_EQ(polygon.vertices.size(), 3u);
+    }
+}
+
+TEST(SceneLoader, ProblemIsDescribedWithLineColumnAndExpectation) {
+    const Loaded loaded = load(LIGHT + "Sphere(0,0,-5) 1 (1,0,x) 0.5 20 (1,1,1) 1 1\n");
+    EXPECT_EQ(describe(loaded.report), "line 2, column 23: expected a number");
+    EXPECT_EQ(describe(load(SPHERE).report), "read completely");
+}
+
+TEST(SceneLoader, AllRecordsOnOneLineLoadLikeOneRecordPerLine) {
+    std::ifstream file(dataFile("example_scene.txt"));
+    ASSERT_TRUE(file);
+    std::string perLine;
+    std::string oneLine;
+    for (std::string line; std::getline(file, line);) {
+        perLine += line + "\n";
+        if (!line.starts_with('#')) { // a comment would swallow the rest of the line
+            oneLine += line + " ";
+        }
+    }
+    const Loaded fromLines = load(perLine);
+    const Loaded fromOneLine = load(oneLine);
+    EXPECT_TRUE(fromLines.report.clean()) << describe(fromLines.report);
+    EXPECT_TRUE(fromOneLine.report.clean()) << describe(fromOneLine.report);
+    EXPECT_EQ(objectCount(fromLines.scene), 6u);
+    EXPECT_EQ(dump(fromOneLine.scene), dump(fromLines.scene));
+}
+
+TEST(SceneLoader, SecondReadStartsFromAnEmptyScene) {
+    Scene scene;
+    std::istringstream first("Camera(0,1,4) (1,0,0) (0,0.75,0) (0,0,2) AMbient(0.1,0.1,0.1) " +
+                             SPHERE + LIGHT);
+    readScene(first, scene);
+    ASSERT_EQ(objectCount(scene), 1u);
+    std::istringstream second(LIGHT);
+    readScene(second, scene);
+    Scene expected;
+    addLight(expected, {{1, 2, 3}, {1, 1, 1}, 0.5});
+    EXPECT_EQ(dump(scene), dump(expected));
+}
+
+TEST(SceneLoader, TenThousandRecordsLoad) {
+    std::string text;
+    for (int i = 0; i < 10000; ++i) {
+        const std::string n = std::to_string(i);
+        text += i % 5 == 4 ? "Light(" + n + ",0,0) (1,1,1) 0.5\n"
+                           : "Sphere(" + n + ",0,-5) 1 (1,0,0) 0.5 20 (1,1,1) 1 1\n";
+    }
+    const Loaded loaded = load(text);
+    EXPECT_TRUE(loaded.report.clean()) << describe(loaded.report);
+    ASSERT_EQ(objectCount(loaded.scene), 8000u);
+    ASSERT_EQ(lightCount(loaded.scene), 2000u);
+    for (std::uint32_t k : {0u, 4000u, 7999u}) {
+        const double record = k + k / 4; // every fifth record is a light
+        EXPECT_EQ(std::get<SphereGeometry>(objectAt(loaded.scene, k).geometry).centre.x, record);
+    }
+    EXPECT_EQ(lightAt(loaded.scene, 1999).position.x, 9999.0);
+}
+
+TEST(SceneLoaderFile, ExampleSceneLoadsEveryRecord) {
+    Scene scene;
+    const LoadReport report = loadSceneFile(dataFile("example_scene.txt"), scene);
+    EXPECT_TRUE(report.clean()) << describe(report);
+    EXPECT_EQ(lightCount(scene), 2u);
+    ASSERT_EQ(objectCount(scene), 6u);
+    const ObjectKind kinds[] = {ObjectKind::Sphere,    ObjectKind::Sphere,     ObjectKind::Box,
+                                ObjectKind::Ellipsoid, ObjectKind::Octahedron, ObjectKind::Polygon};
+    for (std::uint32_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(objectAt(scene, i).kind, kinds[i]);
+    }
+    EXPECT_EQ(objectAt(scene, 1).refractiveIndex, 100.0);
+    EXPECT_EQ(scene.ambientColour, (Vector3{0.1, 0.1, 0.1}));
+    EXPECT_EQ(scene.camera.aspectRatio, 1.0 / 0.75);
+}
+
+TEST(SceneLoaderFile, MissingFileOrDirectoryStillResetsTheScene) {
+    const std::string unopenable[] = {dataFile("no_such_scene.txt"),
+                                      std::string(RAYTRACER_SOURCE_DIR) + "/tests/data"};
+    for (const std::string& path : unopenable) {
+        SCOPED_TRACE(path);
+        Scene scene;
+        ASSERT_TRUE(loadSceneFile(dataFile("example_scene.txt"), scene).clean());
+        ASSERT_EQ(objectCount(scene), 6u);
+        const LoadReport report = loadSceneFile(path, scene);
+        EXPECT_FALSE(report.opened);
+        EXPECT_FALSE(report.openError.empty());
+        EXPECT_TRUE(describe(report).starts_with("cannot open: "));
+        EXPECT_EQ(dump(scene), dump(Scene{}));
+    }
+}

@@ -1,0 +1,87 @@
+// Tests of surfaceNormal: normals from the hit point for spheres and
+// ellipsoids, the stored face normal made unit for the flat-faced kinds.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "geometry/surface_normal.h"
+#include "test_support.h"
+
+using namespace rt;
+using rt::test::makeObject;
+
+namespace {
+
+// A ray whose results say: object `index` was hit at `hitPoint` with stored `normal`.
+Ray hitResult(std::uint32_t index, Vector3 hitPoint, Vector3 normal = {}) {
+    Ray ray = makeRay({0, 0, 0}, {0, 0, 1});
+    ray.objectIndex = index;
+    ray.hitPoint = hitPoint;
+    ray.normal = normal;
+    return ray;
+}
+
+} // namespace
+
+class SurfaceNormal : public testing::Test {
+protected:
+    Scene scene;
+
+    std::uint32_t add(Geometry geometry) {
+        addObject(scene, makeObject(std::move(geometry)));
+        return objectCount(scene) - 1;
+    }
+};
+
+TEST_F(SurfaceNormal, SphereIsRadialFromCentre) {
+    const std::uint32_t sphere = add(makeSphere({0, 0, 10}, 2));
+    EXPECT_EQ(surfaceNormal(scene, hitResult(sphere, {0, 0, 8})), (Vector3{0, 0, -1}));
+    EXPECT_EQ(surfaceNormal(scene, hitResult(sphere, {0, 3, 14})), (Vector3{0, 0.6, 0.8}));
+}
+
+TEST_F(SurfaceNormal, SphereUsesLengthOfOffsetNotRadius) {
+    const std::uint32_t sphere = add(makeSphere({0, 0, 10}, 2));
+    // A point off the surface still gives a unit vector.
+    EXPECT_EQ(surfaceNormal(scene, hitResult(sphere, {0, 0, 7})), (Vector3{0, 0, -1}));
+}
+
+TEST_F(SurfaceNormal, FlatKindsNormaliseTheStoredNormal) {
+    const std::uint32_t polygon = add(makePolygon({{-1, -1, 5}, {1, -1, 5}, {1, 1, 5}}));
+    const std::uint32_t box = add(makeBox({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}));
+    const std::uint32_t octahedron =
+        add(makeOctahedron({0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}));
+    EXPECT_EQ(surfaceNormal(scene, hitResult(polygon, {0, 0, 5}, {0, 0, 4})), (Vector3{0, 0, 1}));
+    EXPECT_EQ(surfaceNormal(scene, hitResult(box, {0, 0, 0}, {3, 0, -4})), (Vector3{0.6, 0, -0.8}));
+    const Vector3 stored = normalize({0, 1, 1});
+    EXPECT_THAT(surfaceNormal(scene, hitResult(octahedron, {0, 0.5, 0.5}, stored)),
+                rt::test::IsNear(stored, 1e-15));
+}
+
+TEST_F(SurfaceNormal, EllipsoidIsGradientNotRadial) {
+    const std::uint32_t ellipsoid = add(makeEllipsoid({0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {0, 0, 4}));
+    EXPECT_EQ(surfaceNormal(scene, hitResult(ellipsoid, {2, 0, 0})), (Vector3{1, 0, 0}));
+    const double r2 = std::sqrt(2.0);
+    const Vector3 n = surfaceNormal(scene, hitResult(ellipsoid, {r2, 0, 2 * r2}));
+    EXPECT_THAT(n, rt::test::IsNear(Vector3{2, 0, 1} / std::sqrt(5.0), 1e-15));
+    EXPECT_NEAR(n.x, 0.894, 0.0005);
+    EXPECT_NEAR(n.z, 0.447, 0.0005);
+}
+
+TEST_F(SurfaceNormal, EllipsoidNormalPointsAwayFromCentreFromEitherSide) {
+    const std::uint32_t ellipsoid = add(makeEllipsoid({1, 1, 1}, {0, 0, 3}, {0, 2, 0}, {1, 0, 0}));
+    // The hit point of a ray from inside gets the same outward normal.
+    EXPECT_EQ(surfaceNormal(scene, hitResult(ellipsoid, {1, 1, 4})), (Vector3{0, 0, 1}));
+    EXPECT_EQ(surfaceNormal(scene, hitResult(ellipsoid, {1, -1, 1})), (Vector3{0, -1, 0}));
+}
+
+TEST_F(SurfaceNormal, FlatEllipsoidHasZeroNormal) {
+    const std::uint32_t flat = add(makeEllipsoid({0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {0, 0, 0}));
+    EXPECT_EQ(surfaceNormal(scene, hitResult(flat, {2, 0, 0})), (Vector3{0, 0, 0}));
+}
+
+TEST_F(SurfaceNormal, UnknownKindHasZeroNormal) {
+    SceneObject strange = makeObject(makeSphere({0, 0, 0}, 1));
+    strange.kind = static_cast<ObjectKind>(7);
+    addObject(scene, strange);
+    EXPECT_EQ(surfaceNormal(scene, hitResult(0, {1, 0, 0}, {1, 0, 0})), (Vector3{0, 0, 0}));
+}
