@@ -1,0 +1,35 @@
+// Replacing the off-screen image and copying it out, both under its lock; the
+// pixel writes in between take no lock.
+#include "render/offscreen_image.h"
+
+#include <algorithm>
+
+namespace rt {
+
+void OffscreenImage::startFrame(int clientWidth, int clientHeight) {
+    const int width = std::max(clientWidth, 0);
+    const int height = std::max(clientHeight, 0);
+    // Allocated outside the lock so that a paint is held up only by the swap.
+    auto fresh = std::make_unique<std::atomic<std::uint32_t>[]>(static_cast<std::size_t>(width) *
+                                                                static_cast<std::size_t>(height));
+    const std::lock_guard lock(mutex_);
+    pixels_.swap(fresh);
+    width_ = width;
+    height_ = height;
+    exists_ = true;
+}
+
+std::optional<PictureSize> OffscreenImage::copyPixels(std::vector<std::uint32_t>& out) const {
+    const std::lock_guard lock(mutex_);
+    if (!exists_) {
+        return std::nullopt;
+    }
+    const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+    out.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = pixels_[i].load(std::memory_order_relaxed);
+    }
+    return PictureSize{width_, height_};
+}
+
+} // namespace rt

@@ -1,0 +1,43 @@
+// OffscreenImage: the last frame's picture, written pixel by pixel by the render
+// thread while the user's thread copies it out to paint; a frame's pixel target.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "render/frame_loop.h"
+
+namespace rt {
+
+// Pixels are atomic words so that a pixel write never waits for a paint; the lock
+// only keeps the replacement of the whole image apart from a copy of it.
+class OffscreenImage {
+public:
+    // A new all-black image of the client size replaces the previous one.
+    void startFrame(int clientWidth, int clientHeight);
+    void setPixel(int x, int y, std::uint32_t pixel) {
+        pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                static_cast<std::size_t>(x)]
+            .store(pixel, std::memory_order_relaxed);
+    }
+    void finishFrame(int, int) {}
+
+    // Copies the packed pixels, row by row, into `out` and gives the image's size;
+    // nothing before the first frame.
+    std::optional<PictureSize> copyPixels(std::vector<std::uint32_t>& out) const;
+
+private:
+    mutable std::mutex mutex_;
+    bool exists_ = false;
+    int width_ = 0;
+    int height_ = 0;
+    std::unique_ptr<std::atomic<std::uint32_t>[]> pixels_;
+};
+
+static_assert(PixelTarget<OffscreenImage>);
+
+} // namespace rt

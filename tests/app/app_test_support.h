@@ -1,0 +1,101 @@
+// Scenes and helpers shared by the application's Qt Test suites: a quick scene,
+// a slow one that keeps a render busy, and readers of the window's state.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include "app/application.h"
+#include "app/commands.h"
+#include "app/main_window.h"
+#include "render/pack_pixel.h"
+
+namespace rt::test {
+
+// One sphere straight ahead of the default camera; renders in a moment.
+inline void addFacingSphere(Scene& scene) {
+    addObject(scene, makeSceneObject(ObjectKind::Sphere, makeSphere({0.1, 0.1, -3.0}, 1.0), 0.8,
+                                     0.2, 0.2, 0.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0));
+}
+
+// Spheres far to the side: never hit, but every ray tests them, which makes each
+// pixel slow without changing the picture.
+inline void addBallast(Scene& scene, int count) {
+    for (int i = 0; i < count; ++i) {
+        addObject(scene,
+                  makeSceneObject(ObjectKind::Sphere, makeSphere({1000.0 + i, 1000.0, 0.0}, 0.1),
+                                  1.0, 1.0, 1.0, 0.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0));
+    }
+}
+
+// A mirror-like wall filling the whole picture, lit from the eye, so that every
+// rendered pixel is not black and carries a highlight; with ballast, a full render
+// takes many seconds.
+inline void makeLitWallScene(Scene& scene, int ballast) {
+    resetScene(scene);
+    addObject(scene, makeSceneObject(ObjectKind::Box,
+                                     makeBox({-50.0, -50.0, -3.0}, {100.0, 0.0, 0.0},
+                                             {0.0, 100.0, 0.0}, {0.0, 0.0, 1.0}),
+                                     0.3, 0.3, 0.3, 0.5, 1.0, 1.0, 1.0, 1.0, 10000.0, 1.0));
+    addLight(scene, Light{{0.1, 0.1, 2.0}, {0.5, 0.5, 0.5}, 0.0});
+    addBallast(scene, ballast);
+}
+
+inline constexpr int SLOW_BALLAST = 3000;
+
+// The window's picture as packed pixels.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    std::uint32_t at(int x, int y) const {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)];
+    }
+    bool exists() const { return width > 0; }
+};
+
+inline Picture pictureOf(const MainWindow& window) {
+    Picture picture;
+    if (const auto size = window.offscreenImage().copyPixels(picture.pixels)) {
+        picture.width = size->width;
+        picture.height = size->height;
+    }
+    return picture;
+}
+
+inline bool actionEnabled(const MainWindow& window, int identifier) {
+    return window.menuAction(identifier)->isEnabled();
+}
+
+inline bool actionChecked(const MainWindow& window, int identifier) {
+    return window.menuAction(identifier)->isChecked();
+}
+
+// Idle: the render commands and Open enabled, Stop greyed; Rendering: the opposite.
+inline bool menusShowBusy(const MainWindow& window, bool busy) {
+    for (int identifier :
+         {OPEN_COMMAND, PREVIEW_COMMAND, RENDER_COMMAND, NORMALS_COMMAND, DEPTH_COMMAND}) {
+        if (actionEnabled(window, identifier) == busy) {
+            return false;
+        }
+    }
+    return actionEnabled(window, STOP_COMMAND) == busy && actionEnabled(window, QUIT_COMMAND);
+}
+
+// Runs the application's event loop with `script` called once it has started;
+// gives the loop's exit code, as the program's main would return it.
+inline int runWithScript(MainWindow& window, std::function<void()> script) {
+    QTimer::singleShot(0, &window, std::move(script));
+    return runApplication(window);
+}
+
+} // namespace rt::test

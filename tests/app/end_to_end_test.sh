@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# Starts the real raytracer on its own Xvfb display, opens a scene through the file
+# dialog with key presses, renders Normals, checks a screenshot, then quits with q.
+# Usage: end_to_end_test.sh RAYTRACER SCENE_FILE [SCREENSHOT_ON_FAILURE]
+set -euo pipefail
+
+raytracer=$(realpath "$1")
+scene_source=$2
+failure_shot=${3:-}
+
+for tool in Xvfb xdotool import xwininfo od; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "missing $tool: scripts/install-deps installs it" >&2
+        exit 1
+    fi
+done
+
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    if [ -n "$failure_shot" ] && [ -f "$work/shot.ppm" ]; then
+        import -window root "$failure_shot" 2>/dev/null || true
+        echo "screenshot: $failure_shot" >&2
+    fi
+    [ -f "$work/app.log" ] && sed 's/^/raytracer: /' "$work/app.log" >&2
+    exit 1
+}
+
+# Polls a command for up to $1 seconds.
+wait_for() {
+    local seconds=$1
+    shift
+    local tries=$((seconds * 10))
+    while ! "$@" >/dev/null 2>&1; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        sleep 0.1
+    done
+}
+
+# A free display number, chosen by the server itself.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+wait_for 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+unset XDG_CURRENT_DESKTOP WAYLAND_DISPLAY QT_QPA_PLATFORMTHEME
+export QT_QPA_PLATFORM=xcb
+
+cp "$scene_source" "$work/facing_sphere.txt"
+(cd "$work" && exec "$raytracer" >"$work/app.log" 2>&1) &
+app_pid=$!
+
+main_window() { xdotool search --onlyvisible --name '^Ray Tracer by Quillmar$' | head -n1; }
+wait_for 30 main_window || fail "the main window did not appear"
+window=$(main_window)
+[ -n "$window" ] || fail "the main window did not appear"
+
+# Without a window manager the window gets the keyboard only when told to.
+press() {
+    xdotool windowfocus "$1"
+    sleep 0.2
+    xdotool key "$2"
+}
+
+press "$window" o
+dialog_open() { [ -n "$(xdotool search --onlyvisible --name '^Open$')" ]; }
+wait_for 20 dialog_open || fail "o did not open the file dialog"
+sleep 0.3
+# Typed without ".txt": the dialog appends the default suffix.
+xdotool type --delay 10 "$work/facing_sphere"
+xdotool key Return
+dialog_closed() { ! dialog_open; }
+wait_for 20 dialog_closed || fail "the dialog did not take the typed file"
+
+press "$window" n
+
+geometry=$(xwininfo -id "$window")
+left=$(awk '/Absolute upper-left X/ {print $4}' <<<"$geometry")
+top=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$geometry")
+width=$(awk '/^ *Width:/ {print $2}' <<<"$geometry")
+height=$(awk '/^ *Height:/ {print $2}' <<<"$geometry")
+
+screenshot() { import -window root -depth 8 "$work/shot.ppm"; }
+# The red, green and blue of screen pixel (x, y) of the last screenshot.
+pixel() {
+    local header screen_width
+    header=$(head -c 64 "$work/shot.ppm" | head -n 3 | wc -c)
+    screen_width=$(head -n 2 "$work/shot.ppm" | tail -n 1 | cut -d' ' -f1)
+    od -An -tu1 -j $((header + ($2 * screen_width + $1) * 3)) -N3 "$work/shot.ppm" | xargs
+}
+near() { # near "r g b" R G B: every channel within 2
+    local r g b
+    read -r r g b <<<"$1"
+    [ $((r - $2)) -le 2 ] && [ $(($2 - r)) -le 2 ] &&
+        [ $((g - $3)) -le 2 ] && [ $(($3 - g)) -le 2 ] &&
+        [ $((b - $4)) -le 2 ] && [ $(($4 - b)) -le 2 ]
+}
+
+# The canvas starts below the menu bar: the first black row at the window's right edge.
+canvas_top() {
+    local y
+    for ((y = 0; y < height; y++)); do
+        if [ "$(pixel $((left + width - 1)) $((top + y)))" = "0 0 0" ]; then
+            echo "$y"
+            return 0
+        fi
+    done
+    return 1
+}
+
+rendered() {
+    screenshot
+    menu_height=$(canvas_top) || return 1
+    client_height=$((height - menu_height))
+    # The camera's aspect is 1: the largest square at the canvas's top-left.
+    side=$((width < client_height ? width : client_height))
+    cx=$((left + side / 2))
+    cy=$((top + menu_height + side / 2))
+    near "$(pixel "$cx" "$cy")" 127 127 255
+}
+wait_for 30 rendered || fail "no Normals picture: centre $(pixel "${cx:-0}" "${cy:-0}")"
+
+# expect_pixel X Y DESCRIPTION CONDITION: CONDITION is arithmetic over r, g and b.
+expect_pixel() {
+    local value r g b
+    value=$(pixel "$1" "$2")
+    read -r r g b <<<"$value"
+    eval "(( $4 ))" || fail "$3 at ($1, $2) is ($value)"
+}
+picture_top=$((top + menu_height))
+black='r == 0 && g == 0 && b == 0'
+expect_pixel "$left" "$picture_top" "background, top-left" "$black"
+expect_pixel $((left + side - 1)) $((picture_top + side - 1)) "background, bottom-right" "$black"
+# A sphere of radius 2 at distance 7 from the eye spans about 57% of the picture's width.
+quarter=$((side / 4))
+expect_pixel $((cx - quarter)) "$cy" "left of the sphere (normal to the left)" 'r < 90 && b > 200'
+expect_pixel $((cx + quarter)) "$cy" "right of the sphere (normal to the right)" 'r > 165 && b > 200'
+expect_pixel "$cx" $((cy - quarter)) "top of the sphere (normal upwards)" 'g > 165 && b > 200'
+expect_pixel "$cx" $((cy + quarter)) "bottom of the sphere (normal downwards)" 'g < 90 && b > 200'
+if [ "$client_height" -gt "$side" ]; then
+    expect_pixel "$cx" $((picture_top + client_height - 1)) "below the fitted picture" "$black"
+fi
+
+# q leaves the program with exit code 0, here while a render may still run.
+press "$window" r
+press "$window" q
+app_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
+wait_for 20 app_ended || fail "q did not end the program"
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+[ "$status" -eq 0 ] || fail "exit code $status after q"
+echo "PASS: scene opened through the dialog, Normals picture checked, q ended with 0"
