@@ -432,7 +432,8 @@ TEST(HostileNumbers, LightAtAHitPointBlackensOnlyThatPixel) {
 }
 
 // Scene files kept in the source tree: hostile numbers written out (1e308, zero
-// sizes, degenerate cameras) and every input with which fuzzing once found a fault.
+// sizes, degenerate cameras), and every input that once found a fault, whether a
+// fuzzer or a reader found it (tests/data/regressions).
 struct SceneFile {
     std::string name;
     std::filesystem::path path;
@@ -482,10 +483,10 @@ INSTANTIATE_TEST_SUITE_P(HostileNumbers, HostileFile,
                                           testing::ValuesIn(EVERY_SETTING)),
                          fileTestName);
 
-INSTANTIATE_TEST_SUITE_P(
-    FuzzRegressions, HostileFile,
-    testing::Combine(testing::ValuesIn(sceneFilesIn("tests/data/fuzz-regressions", 8)),
-                     testing::ValuesIn(EVERY_SETTING)),
-    fileTestName);
+INSTANTIATE_TEST_SUITE_P(Regressions, HostileFile,
+                         testing::Combine(testing::ValuesIn(sceneFilesIn("tests/data/regressions",
+                                                                         8)),
+                                          testing::ValuesIn(EVERY_SETTING)),
+                         fileTestName);
 
 } // namespace
