@@ -1,18 +1,27 @@
 // Signal handling for a clean stop. The handler does only what is safe in a
-// signal handler: stores to lock-free atomics.
+// signal handler: loads and stores of lock-free atomics, write and _exit.
 #include "cli/interrupt.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 namespace rt {
 
 namespace {
 
+std::atomic<bool> exitAtOnce{true};
 std::atomic<bool> interrupted{false};
 std::atomic<int> signalNumber{0};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 extern "C" void onInterrupt(int signal) {
+    if (exitAtOnce.load()) {
+        // Nothing has been written yet, so there is nothing to clean up.
+        const ssize_t ignored =
+            write(STDERR_FILENO, INTERRUPTED_MESSAGE, sizeof INTERRUPTED_MESSAGE - 1);
+        (void)ignored;
+        _exit(128 + signal);
+    }
     int none = 0;
     signalNumber.compare_exchange_strong(none, signal);
     interrupted.store(true);
@@ -29,6 +38,10 @@ void installInterruptHandlers() {
     // Past a file-size limit a write then fails and is reported, and the temporary
     // file is removed, instead of the process being killed in the middle of it.
     signal(SIGXFSZ, SIG_IGN);
+}
+
+void deferInterrupts() {
+    exitAtOnce.store(false);
 }
 
 const std::atomic<bool>& interruptRequested() {

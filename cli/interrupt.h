@@ -1,19 +1,28 @@
-// Ctrl-C and termination requests during a render: the signal only raises the
-// render's stop flag, and the program then ends cleanly with status 128 + signal.
+// Ctrl-C and termination requests: before the output file exists the program
+// ends at once; during the render the signal only raises the render's stop flag,
+// and the program then cleans up and ends with status 128 + signal.
 #pragma once
 
 #include <atomic>
 
 namespace rt {
 
-// Routes SIGINT and SIGTERM to the flag below from now on, and turns SIGXFSZ
-// into an ordinary write error.
+// Routes SIGINT and SIGTERM to the handler from now on, and turns SIGXFSZ into an
+// ordinary write error. Until deferInterrupts() the handler ends the program at
+// once, so that reading a scene that never ends (a pipe, /dev/zero) can be stopped.
 void installInterruptHandlers();
 
-// Raised by the first SIGINT or SIGTERM; the render's stop request.
+// From now on a signal only raises the flag below; call it before the output file
+// is created, so that the run can remove that file before it ends.
+void deferInterrupts();
+
+// Raised by the first SIGINT or SIGTERM once interrupts are deferred; the render's stop request.
 const std::atomic<bool>& interruptRequested();
 
 // The exit status for the signal that raised the flag (130 for SIGINT).
 int interruptExitStatus();
+
+// The line printed when a signal ends the run.
+inline constexpr char INTERRUPTED_MESSAGE[] = "raytracer-render: interrupted; no picture written\n";
 
 } // namespace rt

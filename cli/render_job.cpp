@@ -83,7 +83,7 @@ RenderResult render(const CommandLine& line, const Scene& scene, const RenderOpt
 }
 
 int interrupted() {
-    reportError("interrupted; no picture written");
+    std::cerr << INTERRUPTED_MESSAGE << std::flush;
     return interruptExitStatus();
 }
 
@@ -102,6 +102,8 @@ int runRenderJob(const CommandLine& line) {
                     std::to_string(line.clientWidth) + "x" + std::to_string(line.clientHeight));
         return EXIT_FAILED;
     }
+    // From here on a signal must let the temporary file be removed.
+    deferInterrupts();
     std::string error;
     const std::unique_ptr<OutputFile> output = OutputFile::create(line.output, error);
     if (!output) {

@@ -167,9 +167,17 @@ private:
         return best;
     }
 
+    // Clamped before the conversion: centres a few subnormals apart give an infinite
+    // scale, and then a NaN or infinite position, which no int can hold.
     static int binOf(double value, double low, double scale) {
-        const int bin = static_cast<int>((value - low) * scale);
-        return std::clamp(bin, 0, BIN_COUNT - 1);
+        const double position = (value - low) * scale;
+        if (!(position > 0.0)) {
+            return 0;
+        }
+        if (position >= BIN_COUNT - 1) {
+            return BIN_COUNT - 1;
+        }
+        return static_cast<int>(position);
     }
 };
 

@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "scene/scene_loader.h"
 
 // Every allocation passes here so that a test can see the largest single request.
@@ -320,6 +324,17 @@ TEST_P(SceneLoaderReadsAs, SameSceneAsThePlainText) {
 
 const std::string LONG_COMMENT_1000 = "#" + std::string(1000, 'x');
 const std::string LONG_COMMENT_999 = "#" + std::string(999, 'x');
+// Past its first 1000 characters a comment's dashes are dropped one at a time.
+const std::string COMMENT_OF_TEN_MILLION = "# " + std::string(10'000'000, '-') + "\n";
+
+// Every character that is no record letter, and blanks, over and over.
+std::string onlySeparators() {
+    std::string text;
+    for (int i = 0; i < 20000; ++i) {
+        text += "(,) ;\t.-+e|[]{}<>/\\'\"!?=_*&^%$@~`0123456789 \r\n";
+    }
+    return text;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Grammar, SceneLoaderReadsAs,
@@ -344,6 +359,9 @@ INSTANTIATE_TEST_SUITE_P(
         Equivalent{"CommentOf999EndsAtItsLineEnd", LONG_COMMENT_999 + "\n" + SPHERE, SPHERE, 1},
         Equivalent{"CommentLongerThan1000ResumesAfter1000", LONG_COMMENT_1000 + SPHERE, SPHERE, 1},
         Equivalent{"LetterAsThe1000thCharacterIsDiscarded", LONG_COMMENT_999 + SPHERE, "", 0},
+        Equivalent{"CommentOfTenMillionCharacters", COMMENT_OF_TEN_MILLION + SPHERE, SPHERE, 1},
+        Equivalent{"OnlySeparators", onlySeparators(), "", 0},
+        Equivalent{"OnlyBlanks", std::string(100000, ' ') + "\n\t\r\v\f", "", 0},
         Equivalent{"HashInsideARecordIsAFiller", "S#####(0,0,-5) 1 (1,0,0) 0.5 20 (1,1,1) 1 1",
                    SPHERE, 1},
         // The letter after A.
@@ -548,4 +566,91 @@ TEST(SceneLoaderFile, MissingFileOrDirectoryStillResetsTheScene) {
         EXPECT_TRUE(describe(report).starts_with("cannot open: "));
         EXPECT_EQ(dump(scene), dump(Scene{}));
     }
+}
+
+namespace {
+
+// A file in the temporary folder for one test, removed afterwards.
+class ScratchFile {
+public:
+    ScratchFile(const std::string& name, const std::string& contents)
+        : path_(std::filesystem::temp_directory_path() /
+                ("scene_loader_test_" + std::to_string(getpid()) + "_" + name)) {
+        std::ofstream(path_, std::ios::binary) << contents;
+    }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+    ~ScratchFile() { std::filesystem::remove(path_); }
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The conventional id of the unprivileged user "nobody".
+constexpr uid_t UNPRIVILEGED_USER = 65534;
+
+// How loading an unreadable file went, told by a child process to its parent.
+enum UnreadableOutcome { AsExpected = 0, Opened = 1, NotReset = 2, WrongReason = 3, NoUser = 4 };
+
+int loadUnreadable(const std::filesystem::path& path) {
+    Scene scene;
+    loadSceneFile(dataFile("example_scene.txt"), scene);
+    const LoadReport report = loadSceneFile(path, scene);
+    if (report.opened) {
+        return Opened;
+    }
+    if (dump(scene) != dump(Scene{})) {
+        return NotReset;
+    }
+    return describe(report) == "cannot open: Permission denied" ? AsExpected : WrongReason;
+}
+
+} // namespace
+
+TEST(SceneLoaderFile, LongCommentLineIsSkippedWithoutBeingHeld) {
+    const ScratchFile file("long_comment.txt", COMMENT_OF_TEN_MILLION + SPHERE);
+    Scene scene;
+    largestAllocation = 0;
+    const LoadReport report = loadSceneFile(file.path(), scene);
+    EXPECT_LT(largestAllocation.load(), std::size_t{1} << 20);
+    EXPECT_TRUE(report.clean()) << describe(report);
+    EXPECT_EQ(objectCount(scene), 1u);
+}
+
+// Permissions do not stop root, so as root the load runs in a child as an ordinary user.
+TEST(SceneLoaderFile, UnreadableFileStillResetsTheScene) {
+    const ScratchFile file("unreadable.txt", SPHERE);
+    ASSERT_EQ(chmod(file.path().c_str(), 0), 0);
+    if (geteuid() != 0) {
+        EXPECT_EQ(loadUnreadable(file.path()), AsExpected);
+        return;
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(UNPRIVILEGED_USER) != 0 || setuid(UNPRIVILEGED_USER) != 0) {
+            _exit(NoUser);
+        }
+        _exit(loadUnreadable(file.path()));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == NoUser) {
+        GTEST_SKIP() << "running as root, and cannot become an ordinary user";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), AsExpected);
+}
+
+// A file that opens but whose first read fails (this process's own memory at address 0).
+TEST(SceneLoaderFile, ReadErrorIsReportedAndLeavesTheResetScene) {
+    Scene scene;
+    ASSERT_TRUE(loadSceneFile(dataFile("example_scene.txt"), scene).clean());
+    const LoadReport report = loadSceneFile("/proc/self/mem", scene);
+    EXPECT_TRUE(report.opened);
+    ASSERT_TRUE(report.problem.has_value());
+    EXPECT_EQ(describe(report), "expected readable input (the read failed)");
+    EXPECT_EQ(dump(scene), dump(Scene{}));
 }

@@ -2,6 +2,7 @@
 // clear line on stderr, the documented exit status, and no picture lost or half-written.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,6 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
                {"scene.txt", "-o", "picture.ppm"},
                1,
                "picture.ppm: is a directory"},
+        BadRun{"SceneReadFailsWithStrict",
+               {"/proc/self/mem", "-o", "out.ppm", "--strict"},
+               1,
+               "/proc/self/mem: expected readable input (the read failed)"},
         BadRun{"StrictWithAMalformedScene",
                {"malformed.txt", "-o", "out.ppm", "--strict"},
                1,
@@ -274,6 +279,57 @@ TEST_P(Interrupted, StopsTheRenderRemovesItsFileAndKeepsTheOldPicture) {
     EXPECT_EQ(result.standardError, "raytracer-render: interrupted; no picture written\n");
     EXPECT_EQ(folder.names(), before);
     EXPECT_EQ(folder.read("out.ppm"), PRECIOUS);
+}
+
+// Waits up to 20 seconds for `ready`, checking every few milliseconds.
+template <typename Condition> bool waitUntil(Condition ready) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+void expectInterruptedCleanly(RunningProgram& program, const Interruption& interruption,
+                              const ScratchFolder& folder, const std::set<std::string>& before) {
+    program.sendSignal(interruption.signal);
+    ProgramResult result;
+    ASSERT_TRUE(program.waitFor(20.0, result)) << "the program did not stop";
+    ASSERT_TRUE(result.exited) << "ended by the signal instead of handling it";
+    EXPECT_EQ(result.exitStatus, interruption.exitStatus);
+    EXPECT_EQ(result.standardError, "raytracer-render: interrupted; no picture written\n");
+    EXPECT_EQ(folder.names(), before);
+    EXPECT_EQ(folder.read("out.ppm"), PRECIOUS);
+}
+
+// A scene that never ends, read from a device that yields bytes for ever.
+TEST_P(Interrupted, StopsReadingASceneThatNeverEnds) {
+    const std::set<std::string> before = folder.names();
+    RunningProgram program({"/dev/zero", "-o", "out.ppm"}, folder.path());
+    ASSERT_TRUE(waitUntil([&program] { return program.hasOpen("/dev/zero"); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    expectInterruptedCleanly(program, GetParam(), folder, before);
+}
+
+// A scene read from a pipe whose writer stops in the middle of a record.
+TEST_P(Interrupted, StopsWaitingForAPipeThatFallsSilent) {
+    ASSERT_EQ(mkfifo((folder / "pipe.txt").c_str(), 0600), 0);
+    const std::set<std::string> before = folder.names();
+    RunningProgram program({"pipe.txt", "-o", "out.ppm"}, folder.path());
+    int writer = -1;
+    // Opening the writing end without blocking succeeds once the program reads.
+    ASSERT_TRUE(waitUntil([&] {
+        writer = open((folder / "pipe.txt").c_str(), O_WRONLY | O_NONBLOCK);
+        return writer >= 0;
+    }));
+    const std::string partial = "Sphere(0,0,-5) 1 (1,";
+    ASSERT_EQ(write(writer, partial.data(), partial.size()), static_cast<ssize_t>(partial.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    expectInterruptedCleanly(program, GetParam(), folder, before);
+    close(writer);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, Interrupted,

@@ -127,6 +127,17 @@ void RunningProgram::sendSignal(int signal) const {
     kill(pid_, signal);
 }
 
+bool RunningProgram::hasOpen(const std::filesystem::path& path) const {
+    std::error_code error;
+    const std::filesystem::path descriptors = "/proc/" + std::to_string(pid_) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors, error)) {
+        if (std::filesystem::read_symlink(entry.path(), error) == path) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool RunningProgram::waitFor(double seconds, ProgramResult& result) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {

@@ -38,6 +38,8 @@ public:
     ~RunningProgram();
 
     void sendSignal(int signal) const;
+    // Whether the program has `path` open right now (through /proc).
+    bool hasOpen(const std::filesystem::path& path) const;
     // Waits up to `seconds`; false if it is still running then.
     bool waitFor(double seconds, ProgramResult& result);
 
