@@ -2,9 +2,8 @@
 // met with the unit sphere there; the hit is reported in scene coordinates.
 #pragma once
 
-#include <cmath>
-
 #include "geometry/hit_distance.h"
+#include "geometry/quadratic.h"
 #include "scene/shapes.h"
 
 namespace rt {
@@ -20,16 +19,10 @@ inline double intersectEllipsoid(Ray& ray, const EllipsoidGeometry& ellipsoid) {
     const double a = dot(dLocal, dLocal);
     const double b = 2.0 * dot(dLocal, pLocal);
     const double c = dot(pLocal, pLocal) - 1.0;
-    const double disc = b * b - 4.0 * a * c;
-    if (disc < 0.0) {
+    double t;
+    if (!nearestRootAhead(a, b, c, t)) {
         return NO_HIT_DISTANCE;
     }
-    const double m = -b / (2.0 * a);
-    const double h = std::sqrt(disc) / (2.0 * a);
-    if (m + h < 0.0) {
-        return NO_HIT_DISTANCE;
-    }
-    const double t = (m - h >= 0.0) ? m - h : m + h;
     return recordHit(ray, t, o + d * t);
 }
 
