@@ -344,8 +344,8 @@ TEST_F(JitteredGrid, StopInMidPixelDividesByTheWholeGrid) {
     for (int i = 0; i < 20000; ++i) {
         addObject(scene, makeObject(makeSphere({5000.0 + i, 5000, 5000}, 0.5)));
     }
-    const std::uint32_t clock = 4242;
-    const auto samplesBegun = [clock](Random after) {
+    constexpr std::uint32_t clock = 4242;
+    const auto samplesBegun = [](Random after) {
         Random probe(clock);
         for (int pairs = 0; pairs <= 25; ++pairs) {
             Random a = after, b = probe;

@@ -196,6 +196,8 @@ private slots:
             QVERIFY(exactlyOneOf(options->antiAliasOff, options->antiAliasUniform,
                                  options->antiAliasJittered));
         }
+        // The frame of the slow scene outlasts the toggling: every switch met a running render.
+        QVERIFY(options->busy);
         QTest::keyClick(window.get(), Qt::Key_Escape);
         QVERIFY(!options->busy);
         QVERIFY(menusShowBusy(*window, false));
