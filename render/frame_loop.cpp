@@ -12,7 +12,8 @@ namespace {
 // Truncation toward zero that is defined for every double: NaN and values outside
 // the int range give INT_MIN, which no loop over pixels runs for.
 int truncateToInt(double value) {
-    if (!(value > static_cast<double>(INT_MIN) - 1.0 && value < static_cast<double>(INT_MAX) + 1.0)) {
+    if (!(value > static_cast<double>(INT_MIN) - 1.0 &&
+          value < static_cast<double>(INT_MAX) + 1.0)) {
         return INT_MIN;
     }
     return static_cast<int>(value);

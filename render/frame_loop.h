@@ -21,7 +21,7 @@ PictureSize fitPicture(int clientWidth, int clientHeight, double aspectRatio);
 // Where a frame's pixels go: the application's off-screen image or a plain buffer.
 template <typename T>
 concept PixelTarget = requires(T target, int x, int y, std::uint32_t pixel) {
-    target.startFrame(x, y);  // client width and height; all black
+    target.startFrame(x, y); // client width and height; all black
     target.setPixel(x, y, pixel);
     target.finishFrame(x, y); // the fitted width and height
 };
@@ -44,10 +44,11 @@ bool renderRow(const RenderContext& context, RenderMode mode, int y, PictureSize
 // the start of every row, after every pixel and after every row; the pixel in
 // progress when it rises is still drawn.
 template <PixelTarget Target>
-void renderFrame(const RenderContext& context, RenderMode mode, int clientWidth,
-                 int clientHeight, Target& target) {
+void renderFrame(const RenderContext& context, RenderMode mode, int clientWidth, int clientHeight,
+                 Target& target) {
     target.startFrame(clientWidth, clientHeight);
-    const PictureSize size = fitPicture(clientWidth, clientHeight, context.scene.camera.aspectRatio);
+    const PictureSize size =
+        fitPicture(clientWidth, clientHeight, context.scene.camera.aspectRatio);
     const std::atomic<bool>& stop = context.stopRequested;
     if (!stop) {
         for (int y = 0; y < size.height; ++y) {

@@ -24,8 +24,14 @@ constexpr std::uint32_t packPixel(Vector3 colour) {
     return packChannel(colour.x) + 256 * packChannel(colour.y) + 65536 * packChannel(colour.z);
 }
 
-constexpr std::uint8_t redOf(std::uint32_t pixel) { return pixel & 0xffu; }
-constexpr std::uint8_t greenOf(std::uint32_t pixel) { return (pixel >> 8) & 0xffu; }
-constexpr std::uint8_t blueOf(std::uint32_t pixel) { return (pixel >> 16) & 0xffu; }
+constexpr std::uint8_t redOf(std::uint32_t pixel) {
+    return pixel & 0xffu;
+}
+constexpr std::uint8_t greenOf(std::uint32_t pixel) {
+    return (pixel >> 8) & 0xffu;
+}
+constexpr std::uint8_t blueOf(std::uint32_t pixel) {
+    return (pixel >> 16) & 0xffu;
+}
 
 } // namespace rt

@@ -95,8 +95,9 @@ Vector3 renderPixel(const RenderContext& context, int x, int y, int width, int h
         return tracePrimary(context, width, height, x, y);
     }
     if (options.antiAliasUniform) {
-        return sampleGrid(context, x, y, width, height,
-                          [](double step) { return Offset2{step / 2, step / 2}; });
+        return sampleGrid(context, x, y, width, height, [](double step) {
+            return Offset2{step / 2, step / 2};
+        });
     }
     if (options.antiAliasJittered) {
         // Seeded per pixel from the clock: pixels begun in the same second share offsets.

@@ -25,14 +25,14 @@ public:
     void start(std::atomic<bool>& busy, Frame frame, EndOfFrameHook endOfFrame) {
         stopRequested_ = false;
         join();
-        thread_ = std::thread([this, &busy, frame = std::move(frame),
-                               endOfFrame = std::move(endOfFrame)] {
-            frame(stopRequested_);
-            busy = false;
-            if (endOfFrame) {
-                endOfFrame();
-            }
-        });
+        thread_ = std::thread(
+            [this, &busy, frame = std::move(frame), endOfFrame = std::move(endOfFrame)] {
+                frame(stopRequested_);
+                busy = false;
+                if (endOfFrame) {
+                    endOfFrame();
+                }
+            });
     }
 
     // Asks a running frame to end and waits for it without a time limit.

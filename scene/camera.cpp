@@ -6,8 +6,8 @@
 namespace rt {
 
 Camera makeCamera(double centreX, double centreY, double centreZ, double rightX, double rightY,
-                 double rightZ, double upX, double upY, double upZ, double eyeOffsetX,
-                 double eyeOffsetY, double eyeOffsetZ) {
+                  double rightZ, double upX, double upY, double upZ, double eyeOffsetX,
+                  double eyeOffsetY, double eyeOffsetZ) {
     Camera camera;
     camera.windowCentre = {centreX, centreY, centreZ};
     camera.right = {rightX, rightY, rightZ};

@@ -16,14 +16,16 @@ struct Camera {
 
 // The twelve numbers in the order a scene file lists them.
 Camera makeCamera(double centreX, double centreY, double centreZ, double rightX, double rightY,
-                 double rightZ, double upX, double upY, double upZ, double eyeOffsetX,
-                 double eyeOffsetY, double eyeOffsetZ);
+                  double rightZ, double upX, double upY, double upZ, double eyeOffsetX,
+                  double eyeOffsetY, double eyeOffsetZ);
 
 // The view before any scene is loaded: the window centre's x and y are the float
 // nearest 0.1 widened to double, as the original program stored them.
 Camera defaultCamera();
 
-inline Vector3 eyePoint(const Camera& camera) { return camera.windowCentre + camera.eyeOffset; }
+inline Vector3 eyePoint(const Camera& camera) {
+    return camera.windowCentre + camera.eyeOffset;
+}
 
 // The unit direction from the eye through picture position (x, y), measured in
 // pixels from the top-left corner of a width x height picture.

@@ -23,13 +23,15 @@ void setAmbient(Scene& scene, double red, double green, double blue) {
 
 void setAir(Scene& scene, double permittivity, double permeability, double attenuationRed,
             double attenuationGreen, double attenuationBlue) {
-    scene.air = {permittivity, permeability, {attenuationRed, attenuationGreen, attenuationBlue},
+    scene.air = {permittivity,
+                 permeability,
+                 {attenuationRed, attenuationGreen, attenuationBlue},
                  std::sqrt(permittivity * permeability)};
 }
 
 void setCamera(Scene& scene, double centreX, double centreY, double centreZ, double rightX,
-               double rightY, double rightZ, double upX, double upY, double upZ,
-               double eyeOffsetX, double eyeOffsetY, double eyeOffsetZ) {
+               double rightY, double rightZ, double upX, double upY, double upZ, double eyeOffsetX,
+               double eyeOffsetY, double eyeOffsetZ) {
     scene.camera = makeCamera(centreX, centreY, centreZ, rightX, rightY, rightZ, upX, upY, upZ,
                               eyeOffsetX, eyeOffsetY, eyeOffsetZ);
 }
@@ -38,15 +40,9 @@ SceneObject makeSceneObject(ObjectKind kind, Geometry geometry, double colourRed
                             double colourGreen, double colourBlue, double reflectivity,
                             double shininess, double attenuationRed, double attenuationGreen,
                             double attenuationBlue, double permittivity, double permeability) {
-    return {kind,
-            std::move(geometry),
-            {colourRed, colourGreen, colourBlue},
-            reflectivity,
-            shininess,
-            {attenuationRed, attenuationGreen, attenuationBlue},
-            permittivity,
-            permeability,
-            std::sqrt(permittivity * permeability)};
+    return {kind,         std::move(geometry), {colourRed, colourGreen, colourBlue},
+            reflectivity, shininess,           {attenuationRed, attenuationGreen, attenuationBlue},
+            permittivity, permeability,        std::sqrt(permittivity * permeability)};
 }
 
 void addObject(Scene& scene, SceneObject object) {
@@ -56,6 +52,8 @@ void addObject(Scene& scene, SceneObject object) {
     scene.objects.push_back(std::move(object));
 }
 
-void addLight(Scene& scene, Light light) { scene.lights.push_back(light); }
+void addLight(Scene& scene, Light light) {
+    scene.lights.push_back(light);
+}
 
 } // namespace rt

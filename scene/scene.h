@@ -65,8 +65,8 @@ void setAmbient(Scene& scene, double red, double green, double blue);
 void setAir(Scene& scene, double permittivity, double permeability, double attenuationRed,
             double attenuationGreen, double attenuationBlue);
 void setCamera(Scene& scene, double centreX, double centreY, double centreZ, double rightX,
-               double rightY, double rightZ, double upX, double upY, double upZ,
-               double eyeOffsetX, double eyeOffsetY, double eyeOffsetZ);
+               double rightY, double rightZ, double upX, double upY, double upZ, double eyeOffsetX,
+               double eyeOffsetY, double eyeOffsetZ);
 
 SceneObject makeSceneObject(ObjectKind kind, Geometry geometry, double colourRed,
                             double colourGreen, double colourBlue, double reflectivity,
@@ -79,10 +79,14 @@ void addLight(Scene& scene, Light light);
 inline std::uint32_t objectCount(const Scene& scene) {
     return static_cast<std::uint32_t>(scene.objects.size());
 }
-inline const SceneObject& objectAt(const Scene& scene, std::uint32_t i) { return scene.objects[i]; }
+inline const SceneObject& objectAt(const Scene& scene, std::uint32_t i) {
+    return scene.objects[i];
+}
 inline std::uint32_t lightCount(const Scene& scene) {
     return static_cast<std::uint32_t>(scene.lights.size());
 }
-inline const Light& lightAt(const Scene& scene, std::uint32_t i) { return scene.lights[i]; }
+inline const Light& lightAt(const Scene& scene, std::uint32_t i) {
+    return scene.lights[i];
+}
 
 } // namespace rt

@@ -6,7 +6,9 @@
 
 namespace rt {
 
-SphereGeometry makeSphere(Vector3 centre, double radius) { return {centre, radius}; }
+SphereGeometry makeSphere(Vector3 centre, double radius) {
+    return {centre, radius};
+}
 
 BoxGeometry makeBox(Vector3 corner, Vector3 axis1, Vector3 axis2, Vector3 axis3) {
     const Vector3 n13 = cross(axis1, axis3);
@@ -31,8 +33,7 @@ PolygonGeometry makePolygon(std::vector<Vector3> vertices) {
 
 EllipsoidGeometry makeEllipsoid(Vector3 centre, Vector3 axis1, Vector3 axis2, Vector3 axis3) {
     EllipsoidGeometry ellipsoid{centre, axis1, axis2, axis3, {}, false};
-    ellipsoid.invertible =
-        invert3x3(matrixFromColumns(axis1, axis2, axis3), ellipsoid.inverse);
+    ellipsoid.invertible = invert3x3(matrixFromColumns(axis1, axis2, axis3), ellipsoid.inverse);
     return ellipsoid;
 }
 

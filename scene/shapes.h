@@ -63,7 +63,9 @@ EllipsoidGeometry makeEllipsoid(Vector3 centre, Vector3 axis1, Vector3 axis2, Ve
 OctahedronGeometry makeOctahedron(Vector3 centre, Vector3 axis1, Vector3 axis2, Vector3 axis3);
 
 // The plane of face k of a box or octahedron, as the clipping test uses it.
-inline FacePlane facePlane(const BoxGeometry& box, int k) { return box.planes[k]; }
+inline FacePlane facePlane(const BoxGeometry& box, int k) {
+    return box.planes[k];
+}
 inline FacePlane facePlane(const OctahedronGeometry& octahedron, int k) {
     return {octahedron.facePoints[k], octahedron.faceNormals[k]};
 }
