@@ -1,30 +1,13 @@
-// Painting the canvas: a copy of the off-screen image, converted to a QImage,
-// drawn at the top-left over the grey background.
+// Painting the canvas: the off-screen image's rows converted straight into one
+// kept QImage, drawn at the top-left over the grey background.
 #include "app/canvas.h"
 
-#include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
 
 #include "render/pack_pixel.h"
 
 namespace rt {
-
-namespace {
-
-QImage toImage(const std::vector<std::uint32_t>& pixels, PictureSize size) {
-    QImage image(size.width, size.height, QImage::Format_RGB32);
-    for (int y = 0; y < size.height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const std::uint32_t* row = pixels.data() + static_cast<std::size_t>(y) * size.width;
-        for (int x = 0; x < size.width; ++x) {
-            line[x] = qRgb(redOf(row[x]), greenOf(row[x]), blueOf(row[x]));
-        }
-    }
-    return image;
-}
-
-} // namespace
 
 Canvas::Canvas(const OffscreenImage& offscreenImage, QWidget* parent)
     : QWidget(parent), offscreenImage_(offscreenImage) {
@@ -35,9 +18,22 @@ Canvas::Canvas(const OffscreenImage& offscreenImage, QWidget* parent)
 void Canvas::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(event->rect(), QColor::fromRgb(BACKGROUND));
-    if (const auto size = offscreenImage_.copyPixels(pixels_)) {
+    const auto fit = [this](PictureSize size) {
+        if (picture_.width() != size.width || picture_.height() != size.height) {
+            picture_ = QImage(size.width, size.height, QImage::Format_RGB32);
+        }
+    };
+    const auto convert = [this](int y, std::span<const std::atomic<std::uint32_t>> row) {
+        auto* line = reinterpret_cast<QRgb*>(picture_.scanLine(y));
+        for (const auto& word : row) {
+            const std::uint32_t pixel = word.load(std::memory_order_relaxed);
+            *line++ = qRgb(redOf(pixel), greenOf(pixel), blueOf(pixel));
+        }
+    };
+    const auto size = offscreenImage_.readRows(fit, convert);
+    if (size) {
         // Drawn at its own size: a resized window shows the same picture, unscaled.
-        painter.drawImage(QPoint(0, 0), toImage(pixels_, *size));
+        painter.drawImage(QPoint(0, 0), picture_, QRect(0, 0, size->width, size->height));
     }
 }
 

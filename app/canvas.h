@@ -2,9 +2,7 @@
 // grey where there is no picture, as before the first render.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
+#include <QImage>
 #include <QWidget>
 
 #include "render/offscreen_image.h"
@@ -23,7 +21,7 @@ protected:
 
 private:
     const OffscreenImage& offscreenImage_;
-    std::vector<std::uint32_t> pixels_; // kept between paints to spare an allocation
+    QImage picture_; // kept between paints; reallocated only when the size changes
 };
 
 } // namespace rt

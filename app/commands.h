@@ -4,7 +4,8 @@
 
 #include <optional>
 
-#include "render/render_options.h"
+#include "render/render_mode.h"
+#include "shading/render_options.h"
 
 namespace rt {
 

@@ -15,8 +15,8 @@
 #include "app/commands.h"
 #include "app/scene_dialog.h"
 #include "render/frame_loop.h"
-#include "render/render_context.h"
 #include "scene/scene_loader.h"
+#include "shading/render_context.h"
 
 namespace rt {
 
@@ -99,7 +99,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::loadScene() {
-    if (options_.busy) {
+    if (busy_) {
         return;
     }
     const std::optional<QString> path = chooseSceneFile_(this);
@@ -111,18 +111,18 @@ void MainWindow::loadScene() {
 }
 
 void MainWindow::beginRender(RenderMode mode) {
-    if (options_.busy) {
+    if (busy_) {
         return;
     }
-    options_.renderMode = mode;
-    options_.busy = true;
+    renderMode_ = mode;
+    busy_ = true;
     updateRenderMenus();
     startRender();
     canvas_->repaint();
 }
 
 void MainWindow::startRender() {
-    const RenderMode mode = options_.renderMode;
+    const RenderMode mode = renderMode_;
     const int clientWidth = canvas_->width();
     const int clientHeight = canvas_->height();
     auto frame = [this, mode, clientWidth, clientHeight](const std::atomic<bool>& stopRequested) {
@@ -131,19 +131,20 @@ void MainWindow::startRender() {
     };
     // Queued, never waited for: the main thread may be joining this very thread.
     auto endOfFrameHook = [this] {
-        QMetaObject::invokeMethod(this, "endOfFrame", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { endOfFrame(); }, Qt::QueuedConnection);
     };
-    renderThread_.start(options_.busy, std::move(frame), std::move(endOfFrameHook));
+    renderThread_.start(busy_, std::move(frame), std::move(endOfFrameHook));
     repaintTimer_.start();
     emit renderStarted();
 }
 
 void MainWindow::stopRender() {
-    if (!options_.busy) {
+    if (!busy_) {
         return;
     }
     renderThread_.stopAndJoin();
-    options_.busy = false;
+    busy_ = false;
     updateRenderMenus();
 }
 
@@ -178,7 +179,7 @@ void MainWindow::showOptionMarks() {
 // Both the commands and the end of a frame come here; the state shown is read
 // from `busy`, so a late end-of-frame call never undoes a newer render's state.
 void MainWindow::updateRenderMenus() {
-    const bool busy = options_.busy;
+    const bool busy = busy_;
     for (int identifier :
          {OPEN_COMMAND, PREVIEW_COMMAND, RENDER_COMMAND, NORMALS_COMMAND, DEPTH_COMMAND}) {
         menuAction(identifier)->setEnabled(!busy);

@@ -11,10 +11,11 @@
 
 #include "app/main_menu.h"
 #include "render/offscreen_image.h"
-#include "render/random.h"
-#include "render/render_options.h"
+#include "render/render_mode.h"
 #include "render/render_thread.h"
 #include "scene/scene.h"
+#include "shading/random.h"
+#include "shading/render_options.h"
 
 namespace rt {
 
@@ -38,6 +39,9 @@ public:
     void shutdown();
 
     QAction* menuAction(int identifier) const;
+    // Set from the start of a render until its thread has ended or it was stopped.
+    bool busy() const { return busy_; }
+    RenderMode renderMode() const { return renderMode_; }
     Canvas& canvas() const { return *canvas_; }
     const OffscreenImage& offscreenImage() const { return offscreenImage_; }
     void setSceneFileChooser(SceneFileChooser chooser) { chooseSceneFile_ = std::move(chooser); }
@@ -51,10 +55,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private slots:
-    void endOfFrame();
-
 private:
+    void endOfFrame();
     void loadScene();
     void beginRender(RenderMode mode);
     void startRender();
@@ -66,7 +68,9 @@ private:
 
     Scene& scene_;
     RenderOptions& options_;
-    Random random_; // used by the render thread only
+    std::atomic<bool> busy_{false};               // cleared by the render thread at the frame's end
+    RenderMode renderMode_ = RenderMode::Preview; // written only while not busy
+    Random random_;                               // used by the render thread only
     OffscreenImage offscreenImage_;
     Canvas* canvas_;
     MenuActions menuActions_;

@@ -28,7 +28,7 @@ private:
     std::uint64_t state_;
 };
 
-struct Material {
+struct Surface {
     Vector3 colour;
     double reflectivity = 0.0;
     double shininess = 1.0;
@@ -37,15 +37,15 @@ struct Material {
     double permeability = 1.0;
 };
 
-const Material MATTE_GREY{{0.6, 0.6, 0.55}};
+const Surface MATTE_GREY{{0.6, 0.6, 0.55}};
 // A high permittivity sends nearly all of the reflectivity into the mirror ray.
-const Material MIRROR{{0.8, 0.8, 0.8}, 1.0, 200, {1, 1, 1}, 10000, 1};
-const Material GLASS{{0.9, 0.9, 1.0}, 0.9, 80, {1, 1, 1}, 2.25, 1};
+const Surface MIRROR{{0.8, 0.8, 0.8}, 1.0, 200, {1, 1, 1}, 10000, 1};
+const Surface GLASS{{0.9, 0.9, 1.0}, 0.9, 80, {1, 1, 1}, 2.25, 1};
 
-void add(Scene& scene, ObjectKind kind, Geometry geometry, const Material& m) {
-    addObject(scene, makeSceneObject(kind, std::move(geometry), m.colour.x, m.colour.y, m.colour.z,
-                                     m.reflectivity, m.shininess, m.attenuation.x, m.attenuation.y,
-                                     m.attenuation.z, m.permittivity, m.permeability));
+void add(Scene& scene, Shape shape, const Surface& m) {
+    addObject(scene, makeSceneObject(std::move(shape),
+                                     makeMaterial(m.colour, m.reflectivity, m.shininess,
+                                                  m.attenuation, m.permittivity, m.permeability)));
 }
 
 void twoLights(Scene& scene) {
@@ -57,37 +57,30 @@ void twoLights(Scene& scene) {
 
 Scene classicScene() {
     Scene scene;
-    setCamera(scene, 0, 1.5, 4, 1, 0, 0, 0, 1, 0, 0, 0, 2);
-    setAmbient(scene, 0.1, 0.1, 0.1);
+    setCamera(scene, {0, 1.5, 4}, {1, 0, 0}, {0, 1, 0}, {0, 0, 2});
+    setAmbient(scene, {0.1, 0.1, 0.1});
     twoLights(scene);
-    add(scene, ObjectKind::Sphere, makeSphere({-1, 1, -1}, 1), GLASS);
-    add(scene, ObjectKind::Sphere, makeSphere({1.4, 0.8, -2}, 0.8), MIRROR);
-    add(scene, ObjectKind::Sphere, makeSphere({2.1, 0.4, 0.4}, 0.4), {{0.9, 0.2, 0.2}});
-    add(scene, ObjectKind::Box, makeBox({-4, -0.2, -6}, {8, 0, 0}, {0, 0.2, 0}, {0, 0, 8}),
-        MATTE_GREY);
-    add(scene, ObjectKind::Box,
-        makeBox({-2.6, 0, -0.4}, {0.6, 0, 0.3}, {0, 0.7, 0}, {-0.3, 0, 0.6}),
+    add(scene, makeSphere({-1, 1, -1}, 1), GLASS);
+    add(scene, makeSphere({1.4, 0.8, -2}, 0.8), MIRROR);
+    add(scene, makeSphere({2.1, 0.4, 0.4}, 0.4), {{0.9, 0.2, 0.2}});
+    add(scene, makeBox({-4, -0.2, -6}, {8, 0, 0}, {0, 0.2, 0}, {0, 0, 8}), MATTE_GREY);
+    add(scene, makeBox({-2.6, 0, -0.4}, {0.6, 0, 0.3}, {0, 0.7, 0}, {-0.3, 0, 0.6}),
         {{0.3, 0.6, 0.3}, 0.3, 40, {1, 1, 1}, 10000, 1});
-    add(scene, ObjectKind::Ellipsoid,
-        makeEllipsoid({2.5, 1, -4}, {0.5, 0, 0}, {0, 1, 0}, {0, 0, 0.5}),
+    add(scene, makeEllipsoid({2.5, 1, -4}, {0.5, 0, 0}, {0, 1, 0}, {0, 0, 0.5}),
         {{0.2, 0.5, 0.9}, 0.2, 30, {1, 1, 1}, 10000, 1});
-    add(scene, ObjectKind::Octahedron,
-        makeOctahedron({-2.5, 1, -4}, {0, 1, 0}, {0.6, 0, 0}, {0, 0, 0.6}),
+    add(scene, makeOctahedron({-2.5, 1, -4}, {0, 1, 0}, {0.6, 0, 0}, {0, 0, 0.6}),
         {{0.9, 0.6, 0.1}, 0.3, 40, {1, 1, 1}, 10000, 1});
-    add(scene, ObjectKind::Octahedron,
-        makeOctahedron({0.2, 0.35, 1.2}, {0, 0.35, 0}, {0.25, 0, 0.1}, {-0.1, 0, 0.25}),
+    add(scene, makeOctahedron({0.2, 0.35, 1.2}, {0, 0.35, 0}, {0.25, 0, 0.1}, {-0.1, 0, 0.25}),
         {{0.7, 0.3, 0.8}});
-    add(scene, ObjectKind::Polygon, makePolygon({{-4, 0, -6}, {4, 0, -6}, {4, 4, -6}, {-4, 4, -6}}),
-        {{0.6, 0.6, 0.6}});
-    add(scene, ObjectKind::Polygon, makePolygon({{0.9, 0, -0.3}, {1.7, 0, 0.3}, {1.1, 1.1, 0}}),
-        {{0.9, 0.8, 0.2}});
+    add(scene, makePolygon({{-4, 0, -6}, {4, 0, -6}, {4, 4, -6}, {-4, 4, -6}}), {{0.6, 0.6, 0.6}});
+    add(scene, makePolygon({{0.9, 0, -0.3}, {1.7, 0, 0.3}, {1.1, 1.1, 0}}), {{0.9, 0.8, 0.2}});
     return scene;
 }
 
 Scene spheresScene(std::uint32_t count) {
     Scene scene;
-    setCamera(scene, 0, 0, 9, 1.5, 0, 0, 0, 1.5, 0, 0, 0, 3);
-    setAmbient(scene, 0.1, 0.1, 0.1);
+    setCamera(scene, {0, 0, 9}, {1.5, 0, 0}, {0, 1.5, 0}, {0, 0, 3});
+    setAmbient(scene, {0.1, 0.1, 0.1});
     twoLights(scene);
     // Cells of a grid over the cube [-4, 4]^3, as few as hold `count` spheres,
     // taken in a shuffled order so that every size fills the cube evenly.
@@ -107,13 +100,13 @@ Scene spheresScene(std::uint32_t count) {
             -4 + spacing * (cell % side + 0.5) + random.uniform(-room, room),
             -4 + spacing * (cell / side % side + 0.5) + random.uniform(-room, room),
             -4 + spacing * (cell / side / side + 0.5) + random.uniform(-room, room)};
-        Material m{{random.uniform(0.2, 1), random.uniform(0.2, 1), random.uniform(0.2, 1)}};
+        Surface m{{random.uniform(0.2, 1), random.uniform(0.2, 1), random.uniform(0.2, 1)}};
         if (random.uniform(0, 1) < 0.2) {
             m.reflectivity = 0.4;
             m.shininess = 60;
             m.permittivity = 10000;
         }
-        add(scene, ObjectKind::Sphere, makeSphere(centre, radius), m);
+        add(scene, makeSphere(centre, radius), m);
     }
     return scene;
 }
@@ -122,8 +115,8 @@ Scene trianglesScene(std::uint32_t count) {
     Scene scene;
     // Looking down at the terrain from the +z side, about 37 degrees below the horizon;
     // a little off x = 0 so that no pixel ray runs exactly along a grid line.
-    setCamera(scene, 0.0123, 3.1, 6.3, 2, 0, 0, 0, 1.6, -1.2, 0, 2.4, 3.2);
-    setAmbient(scene, 0.1, 0.1, 0.1);
+    setCamera(scene, {0.0123, 3.1, 6.3}, {2, 0, 0}, {0, 1.6, -1.2}, {0, 2.4, 3.2});
+    setAmbient(scene, {0.1, 0.1, 0.1});
     twoLights(scene);
     // rows x columns cells of two triangles each, nearly square, at least count / 2.
     const std::uint32_t cellsNeeded = (count + 1) / 2;
@@ -138,7 +131,7 @@ Scene trianglesScene(std::uint32_t count) {
         const double z = -4 + 8.0 * j / rows;
         return Vector3{x, height(x, z), z};
     };
-    const Material ground{{0.45, 0.7, 0.35}};
+    const Surface ground{{0.45, 0.7, 0.35}};
     std::uint32_t made = 0;
     for (std::uint32_t j = 0; j < rows && made < count; ++j) {
         for (std::uint32_t i = 0; i < columns && made < count; ++i) {
@@ -147,9 +140,9 @@ Scene trianglesScene(std::uint32_t count) {
             // Both run counter-clockwise seen from above, so their normals face the
             // sky and the lights. The diagonal a-c is the rim edge of the second
             // triangle, which counts its points as inside, so no crack opens along it.
-            add(scene, ObjectKind::Polygon, makePolygon({a, c, b}), ground);
+            add(scene, makePolygon({a, c, b}), ground);
             if (++made < count) {
-                add(scene, ObjectKind::Polygon, makePolygon({d, c, a}), ground);
+                add(scene, makePolygon({d, c, a}), ground);
                 ++made;
             }
         }

@@ -16,17 +16,19 @@ TEST(BenchScenes, ClassicSceneHasEveryKindTwoLightsAMirrorAndGlass) {
     std::set<ObjectKind> kinds;
     bool mirror = false;
     bool glass = false;
-    for (const SceneObject& o : scene.objects) {
-        kinds.insert(o.kind);
-        mirror |= o.reflectivity == 1.0 && o.permittivity >= 1000;
-        glass |= o.kind == ObjectKind::Sphere && o.refractiveIndex == 1.5;
+    for (std::uint32_t i = 0; i < objectCount(scene); ++i) {
+        const ObjectKind kind = kindOf(shapeAt(scene, i));
+        const Material& m = materialAt(scene, i);
+        kinds.insert(kind);
+        mirror |= m.reflectivity == 1.0 && m.permittivity >= 1000;
+        glass |= kind == ObjectKind::Sphere && m.refractiveIndex == 1.5;
     }
     EXPECT_EQ(kinds.size(), 5u);
     EXPECT_EQ(scene.lights.size(), 2u);
     EXPECT_TRUE(mirror);
     EXPECT_TRUE(glass);
-    EXPECT_GE(scene.objects.size(), 9u);
-    EXPECT_LE(scene.objects.size(), 12u);
+    EXPECT_GE(scene.shapes.size(), 9u);
+    EXPECT_LE(scene.shapes.size(), 12u);
 }
 
 struct SizedCase {
@@ -45,9 +47,9 @@ TEST(BenchScenes, SizedScenesHoldExactlyTheirCount) {
     for (const SizedCase& c : cases) {
         const auto scene = sceneByName(c.name);
         ASSERT_TRUE(scene) << c.name;
-        EXPECT_EQ(scene->objects.size(), c.objects) << c.name;
-        for (const SceneObject& o : scene->objects) {
-            ASSERT_EQ(o.kind, c.kind) << c.name;
+        EXPECT_EQ(scene->shapes.size(), c.objects) << c.name;
+        for (const Shape& shape : scene->shapes) {
+            ASSERT_EQ(kindOf(shape), c.kind) << c.name;
         }
     }
     for (const char* bad : {"spheres-", "spheres-0", "triangles-x", "cubes-8", "classic2"}) {
@@ -57,10 +59,10 @@ TEST(BenchScenes, SizedScenesHoldExactlyTheirCount) {
 
 TEST(BenchScenes, SpheresDoNotOverlap) {
     const Scene scene = spheresScene(512);
-    for (std::size_t i = 0; i < scene.objects.size(); ++i) {
-        const auto& a = *std::get_if<SphereGeometry>(&scene.objects[i].geometry);
-        for (std::size_t j = i + 1; j < scene.objects.size(); ++j) {
-            const auto& b = *std::get_if<SphereGeometry>(&scene.objects[j].geometry);
+    for (std::size_t i = 0; i < scene.shapes.size(); ++i) {
+        const auto& a = *std::get_if<SphereGeometry>(&scene.shapes[i]);
+        for (std::size_t j = i + 1; j < scene.shapes.size(); ++j) {
+            const auto& b = *std::get_if<SphereGeometry>(&scene.shapes[j]);
             ASSERT_GT(distance(a.centre, b.centre), a.radius + b.radius) << i << " " << j;
         }
     }
@@ -68,17 +70,15 @@ TEST(BenchScenes, SpheresDoNotOverlap) {
 
 TEST(SceneText, WritesRecordsWhoseWordsFillTheSkips) {
     Scene scene;
-    setCamera(scene, 0, 1, 4, 1, 0, 0, 0, 0.75, 0, 0, 0, 2);
-    setAmbient(scene, 0.1, 0.1, 0.1);
+    setCamera(scene, {0, 1, 4}, {1, 0, 0}, {0, 0.75, 0}, {0, 0, 2});
+    setAmbient(scene, {0.1, 0.1, 0.1});
     addLight(scene, {{-3, 5, 6}, {0.8, 0.8, 0.8}, 0.5});
-    addObject(scene, makeSceneObject(ObjectKind::Sphere, makeSphere({-1, 1, -1}, 1), 0.9, 0.9, 1, 1,
-                                     80, 0.95, 0.97, 1, 2.25, 1));
-    addObject(scene, makeSceneObject(ObjectKind::Polygon,
-                                     makePolygon({{0, 0, 0}, {1, 0, 0}, {0, 1e-20, 1.0 / 3}}), 1, 1,
-                                     1, 0, 1, 1, 1, 1, 1, 1));
-    addObject(scene, makeSceneObject(ObjectKind::Octahedron,
-                                     makeOctahedron({0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}), 1,
-                                     0, 0, 0, 1, 1, 1, 1, 1, 1));
+    addObject(scene, makeSceneObject(makeSphere({-1, 1, -1}, 1),
+                                     makeMaterial({0.9, 0.9, 1}, 1, 80, {0.95, 0.97, 1}, 2.25, 1)));
+    addObject(scene, makeSceneObject(makePolygon({{0, 0, 0}, {1, 0, 0}, {0, 1e-20, 1.0 / 3}}),
+                                     makeMaterial({1, 1, 1}, 0, 1, {1, 1, 1}, 1, 1)));
+    addObject(scene, makeSceneObject(makeOctahedron({0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}),
+                                     makeMaterial({1, 0, 0}, 0, 1, {1, 1, 1}, 1, 1)));
     std::ostringstream text;
     writeSceneText(text, scene, "test");
     EXPECT_EQ(text.str(), "# test\n"

@@ -26,8 +26,8 @@ std::vector<Ray> raysAround(double spread) {
     return rays;
 }
 
-template <typename Geometry, typename Test>
-void runTest(benchmark::State& state, const Geometry& geometry, Test test) {
+template <typename Shape, typename Test>
+void runTest(benchmark::State& state, const Shape& geometry, Test test) {
     const std::vector<Ray> rays = raysAround(1.4);
     std::size_t i = 0;
     for (auto _ : state) {

@@ -11,7 +11,7 @@
 #include "bench/bench_rays.h"
 #include "bench/bench_scenes.h"
 #include "geometry/accelerator.h"
-#include "geometry/nearest_hit.h"
+#include "scene/scene_search.h"
 
 namespace {
 

@@ -34,7 +34,7 @@ std::ostream& operator<<(std::ostream& out, Pov p) {
     return out << '<' << Number{p.v.x} << ", " << Number{p.v.y} << ", " << Number{p.v.z} << '>';
 }
 
-void writeMaterial(std::ostream& out, const SceneObject& o) {
+void writeMaterial(std::ostream& out, const Material& o) {
     out << Triple{o.colour} << ' ' << Number{o.reflectivity} << ' ' << Number{o.shininess} << ' '
         << Triple{o.attenuation} << ' ' << Number{o.permittivity} << ' ' << Number{o.permeability};
 }
@@ -43,21 +43,21 @@ void writeAxes(std::ostream& out, Vector3 origin, Vector3 a1, Vector3 a2, Vector
     out << Triple{origin} << ' ' << Triple{a1} << ' ' << Triple{a2} << ' ' << Triple{a3};
 }
 
-void writeObjectRecord(std::ostream& out, const SceneObject& object) {
-    switch (object.kind) {
+void writeObjectRecord(std::ostream& out, const Shape& shape, const Material& material) {
+    switch (kindOf(shape)) {
     case ObjectKind::Sphere: {
-        const auto& s = *std::get_if<SphereGeometry>(&object.geometry);
+        const auto& s = *std::get_if<SphereGeometry>(&shape);
         out << "Sphere" << Triple{s.centre} << ' ' << Number{s.radius};
         break;
     }
     case ObjectKind::Box: {
-        const auto& b = *std::get_if<BoxGeometry>(&object.geometry);
+        const auto& b = *std::get_if<BoxGeometry>(&shape);
         out << "Box";
         writeAxes(out, b.corner, b.axis1, b.axis2, b.axis3);
         break;
     }
     case ObjectKind::Polygon: {
-        const auto& p = *std::get_if<PolygonGeometry>(&object.geometry);
+        const auto& p = *std::get_if<PolygonGeometry>(&shape);
         out << "Polygon " << p.vertices.size();
         for (const Vector3& v : p.vertices) {
             out << ' ' << Triple{v};
@@ -65,25 +65,25 @@ void writeObjectRecord(std::ostream& out, const SceneObject& object) {
         break;
     }
     case ObjectKind::Ellipsoid: {
-        const auto& e = *std::get_if<EllipsoidGeometry>(&object.geometry);
+        const auto& e = *std::get_if<EllipsoidGeometry>(&shape);
         out << "Ellipsoid";
         writeAxes(out, e.centre, e.axis1, e.axis2, e.axis3);
         break;
     }
     case ObjectKind::Octahedron: {
-        const auto& o = *std::get_if<OctahedronGeometry>(&object.geometry);
+        const auto& o = *std::get_if<OctahedronGeometry>(&shape);
         out << "DoublePyramid";
         writeAxes(out, o.centre, o.axis1, o.axis2, o.axis3);
         break;
     }
     }
     out << ' ';
-    writeMaterial(out, object);
+    writeMaterial(out, material);
     out << '\n';
 }
 
 // The reflected share head-on: the Fresnel reflectance between air and the material.
-double headOnReflectance(const Scene& scene, const SceneObject& o) {
+double headOnReflectance(const Scene& scene, const Material& o) {
     const double n1 = scene.air.refractiveIndex;
     const double n2 = o.refractiveIndex;
     const double r = (n1 - n2) / (n1 + n2);
@@ -92,7 +92,7 @@ double headOnReflectance(const Scene& scene, const SceneObject& o) {
 
 // Diffuse light, the ambient term, and the reflected and transmitted shares of the
 // reflectivity as they are split head-on.
-void writePovTexture(std::ostream& out, const Scene& scene, const SceneObject& o) {
+void writePovTexture(std::ostream& out, const Scene& scene, const Material& o) {
     const double reflected = o.reflectivity * headOnReflectance(scene, o);
     const double transmitted = o.reflectivity - reflected;
     out << "texture { pigment { rgbf <" << Number{o.colour.x} << ", " << Number{o.colour.y} << ", "
@@ -119,21 +119,21 @@ void writePovMatrix(std::ostream& out, Vector3 a1, Vector3 a2, Vector3 a3, Vecto
 }
 
 // The shape's opening and geometry; the caller adds the texture and the closing brace.
-void writePovShape(std::ostream& out, const SceneObject& object) {
-    switch (object.kind) {
+void writePovShape(std::ostream& out, const Shape& shape) {
+    switch (kindOf(shape)) {
     case ObjectKind::Sphere: {
-        const auto& s = *std::get_if<SphereGeometry>(&object.geometry);
+        const auto& s = *std::get_if<SphereGeometry>(&shape);
         out << "sphere { " << Pov{s.centre} << ", " << Number{std::fabs(s.radius)};
         break;
     }
     case ObjectKind::Box: {
-        const auto& b = *std::get_if<BoxGeometry>(&object.geometry);
+        const auto& b = *std::get_if<BoxGeometry>(&shape);
         out << "box { <0, 0, 0>, <1, 1, 1> ";
         writePovMatrix(out, b.axis1, b.axis2, b.axis3, b.corner);
         break;
     }
     case ObjectKind::Polygon: {
-        const auto& v = std::get_if<PolygonGeometry>(&object.geometry)->vertices;
+        const auto& v = std::get_if<PolygonGeometry>(&shape)->vertices;
         if (v.size() == 3) {
             out << "triangle { " << Pov{v[0]} << ", " << Pov{v[1]} << ", " << Pov{v[2]};
             break;
@@ -146,13 +146,13 @@ void writePovShape(std::ostream& out, const SceneObject& object) {
         break;
     }
     case ObjectKind::Ellipsoid: {
-        const auto& e = *std::get_if<EllipsoidGeometry>(&object.geometry);
+        const auto& e = *std::get_if<EllipsoidGeometry>(&shape);
         out << "sphere { <0, 0, 0>, 1 ";
         writePovMatrix(out, e.axis1, e.axis2, e.axis3, e.centre);
         break;
     }
     case ObjectKind::Octahedron: {
-        const auto& o = *std::get_if<OctahedronGeometry>(&object.geometry);
+        const auto& o = *std::get_if<OctahedronGeometry>(&shape);
         out << "intersection {";
         for (int k = 0; k < 8; ++k) {
             out << " plane { " << Pov{o.faceNormals[k]} << ", "
@@ -163,12 +163,12 @@ void writePovShape(std::ostream& out, const SceneObject& object) {
     }
 }
 
-bool isTriangle(const SceneObject& o) {
-    return o.kind == ObjectKind::Polygon &&
-           std::get_if<PolygonGeometry>(&o.geometry)->vertices.size() == 3;
+bool isTriangle(const Shape& o) {
+    return kindOf(o) == ObjectKind::Polygon &&
+           std::get_if<PolygonGeometry>(&o)->vertices.size() == 3;
 }
 
-bool sameMaterial(const SceneObject& a, const SceneObject& b) {
+bool sameMaterial(const Material& a, const Material& b) {
     return a.colour == b.colour && a.reflectivity == b.reflectivity && a.shininess == b.shininess &&
            a.attenuation == b.attenuation && a.permittivity == b.permittivity &&
            a.permeability == b.permeability;
@@ -188,8 +188,8 @@ void writeSceneText(std::ostream& out, const Scene& scene, const std::string& ti
         out << "Light" << Triple{light.position} << ' ' << Triple{light.colour} << ' '
             << Number{light.radius} << '\n';
     }
-    for (const SceneObject& object : scene.objects) {
-        writeObjectRecord(out, object);
+    for (std::uint32_t i = 0; i < objectCount(scene); ++i) {
+        writeObjectRecord(out, shapeAt(scene, i), materialAt(scene, i));
     }
 }
 
@@ -210,27 +210,28 @@ void writePovray(std::ostream& out, const Scene& scene, const std::string& title
         out << "light_source { " << Pov{light.position} << " color rgb " << Pov{light.colour}
             << " }\n";
     }
-    const auto& objects = scene.objects;
-    for (std::size_t i = 0; i < objects.size();) {
+    const auto& shapes = scene.shapes;
+    const auto& materials = scene.materials;
+    for (std::size_t i = 0; i < shapes.size();) {
         std::size_t end = i + 1;
-        while (isTriangle(objects[i]) && end < objects.size() && isTriangle(objects[end]) &&
-               sameMaterial(objects[i], objects[end])) {
+        while (isTriangle(shapes[i]) && end < shapes.size() && isTriangle(shapes[end]) &&
+               sameMaterial(materials[i], materials[end])) {
             ++end;
         }
         if (end - i > 1) {
             out << "mesh {\n";
             for (std::size_t k = i; k < end; ++k) {
                 out << "  ";
-                writePovShape(out, objects[k]);
+                writePovShape(out, shapes[k]);
                 out << " }\n";
             }
             out << "  ";
-            writePovTexture(out, scene, objects[i]);
+            writePovTexture(out, scene, materials[i]);
             out << "\n}\n";
         } else {
-            writePovShape(out, objects[i]);
+            writePovShape(out, shapes[i]);
             out << ' ';
-            writePovTexture(out, scene, objects[i]);
+            writePovTexture(out, scene, materials[i]);
             out << " }\n";
         }
         i = end;

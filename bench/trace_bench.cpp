@@ -8,7 +8,7 @@
 #include "bench/bench_rays.h"
 #include "bench/bench_scenes.h"
 #include "geometry/accelerator.h"
-#include "render/render_context.h"
+#include "shading/render_context.h"
 #include "shading/tracer.h"
 
 namespace {

@@ -7,7 +7,8 @@
 #include <optional>
 
 #include "cli/image_writer.h"
-#include "render/render_options.h"
+#include "render/render_mode.h"
+#include "shading/render_options.h"
 
 namespace rt {
 

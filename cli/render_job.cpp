@@ -43,7 +43,6 @@ void applyOptions(const CommandLine& line, RenderOptions& options) {
     options.attenuation = line.attenuation;
     selectShadowMode(options, line.shadows);
     selectAntiAliasMode(options, line.antiAlias);
-    options.renderMode = line.mode;
 }
 
 void printStatistics(const FrameStatistics& statistics, double seconds) {

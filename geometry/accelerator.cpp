@@ -183,13 +183,13 @@ private:
 
 } // namespace
 
-Bvh buildBvh(const std::vector<SceneObject>& objects) {
+Bvh buildBvh(std::span<const Shape> shapes) {
     Bvh bvh;
-    bvh.objectCount = static_cast<std::uint32_t>(objects.size());
+    bvh.objectCount = static_cast<std::uint32_t>(shapes.size());
     std::vector<BuildItem> items;
-    items.reserve(objects.size());
-    for (std::uint32_t i = 0; i < objects.size(); ++i) {
-        const ObjectBounds bounds = objectBounds(objects[i]);
+    items.reserve(shapes.size());
+    for (std::uint32_t i = 0; i < shapes.size(); ++i) {
+        const ObjectBounds bounds = objectBounds(shapes[i]);
         switch (bounds.reach) {
         case Reach::Never:
             break; // its test reports no hit, so it can never be the nearest
@@ -209,10 +209,6 @@ Bvh buildBvh(const std::vector<SceneObject>& objects) {
     }
     bvh.built = true;
     return bvh;
-}
-
-void buildAccelerator(Scene& scene) {
-    scene.accelerator = buildBvh(scene.objects);
 }
 
 } // namespace rt

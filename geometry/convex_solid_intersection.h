@@ -3,7 +3,7 @@
 #pragma once
 
 #include "geometry/hit_distance.h"
-#include "scene/shapes.h"
+#include "geometry/shapes.h"
 
 namespace rt {
 

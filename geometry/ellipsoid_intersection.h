@@ -4,7 +4,7 @@
 
 #include "geometry/hit_distance.h"
 #include "geometry/quadratic.h"
-#include "scene/shapes.h"
+#include "geometry/shapes.h"
 
 namespace rt {
 

@@ -16,32 +16,33 @@
 
 namespace rt {
 
-double intersectObject(Ray& ray, const SceneObject& object) {
-    switch (object.kind) {
+double intersectShape(Ray& ray, const Shape& shape) {
+    switch (kindOf(shape)) {
     case ObjectKind::Sphere:
-        return intersectSphere(ray, *std::get_if<SphereGeometry>(&object.geometry));
+        return intersectSphere(ray, *std::get_if<SphereGeometry>(&shape));
     case ObjectKind::Box:
-        return intersectBox(ray, *std::get_if<BoxGeometry>(&object.geometry));
+        return intersectBox(ray, *std::get_if<BoxGeometry>(&shape));
     case ObjectKind::Polygon:
-        return intersectPolygon(ray, *std::get_if<PolygonGeometry>(&object.geometry));
+        return intersectPolygon(ray, *std::get_if<PolygonGeometry>(&shape));
     case ObjectKind::Ellipsoid:
-        return intersectEllipsoid(ray, *std::get_if<EllipsoidGeometry>(&object.geometry));
+        return intersectEllipsoid(ray, *std::get_if<EllipsoidGeometry>(&shape));
     case ObjectKind::Octahedron:
-        return intersectOctahedron(ray, *std::get_if<OctahedronGeometry>(&object.geometry));
+        return intersectOctahedron(ray, *std::get_if<OctahedronGeometry>(&shape));
     }
     return NO_HIT_DISTANCE;
 }
 
-bool findNearestHitLinear(const Scene& scene, const std::atomic<bool>& stopRequested, Ray& ray) {
+bool findNearestHitLinear(std::span<const Shape> shapes, const std::atomic<bool>& stopRequested,
+                          Ray& ray) {
     if (stopRequested.load(std::memory_order_relaxed)) {
         return false;
     }
     // Tests write into a private ray so that a farther hit never disturbs the result.
     Ray working = makeRay(ray.origin, ray.direction);
     double nearest = NO_HIT_DISTANCE;
-    const std::uint32_t count = objectCount(scene);
+    const auto count = static_cast<std::uint32_t>(shapes.size());
     for (std::uint32_t i = 0; i < count; ++i) {
-        const double d = intersectObject(working, objectAt(scene, i));
+        const double d = intersectShape(working, shapes[i]);
         if (d < nearest) {
             nearest = d;
             ray.t = working.t;
@@ -73,14 +74,6 @@ constexpr double SLAB_MARGIN = 1e-12;
 // rounding of a reported hit point off the exact ray and of the inflated bounds.
 constexpr double POSITION_MARGIN = 1e-13;
 
-double maxAbs(Vector3 v) {
-    return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
-}
-
-bool isFinite(Vector3 v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 bool suitsHierarchy(const Ray& ray) {
     return isFinite(ray.origin) && isFinite(ray.direction) &&
            maxAbs(ray.origin) <= MAX_RAY_COORDINATE &&
@@ -88,9 +81,8 @@ bool suitsHierarchy(const Ray& ray) {
            maxAbs(ray.direction) >= MIN_RAY_DIRECTION;
 }
 
-bool hierarchyMatches(const Scene& scene) {
-    const Bvh& bvh = scene.accelerator;
-    return bvh.built && bvh.objectCount == objectCount(scene);
+bool hierarchyMatches(std::span<const Shape> shapes, const Bvh& hierarchy) {
+    return hierarchy.built && hierarchy.objectCount == shapes.size();
 }
 
 double slabInverse(double d) {
@@ -156,8 +148,8 @@ struct Nearest {
     double distance = NO_HIT_DISTANCE;
     bool found = false;
 
-    bool offer(const Scene& scene, std::uint32_t index, Ray& ray) {
-        const double d = intersectObject(working, objectAt(scene, index));
+    bool offer(std::span<const Shape> shapes, std::uint32_t index, Ray& ray) {
+        const double d = intersectShape(working, shapes[index]);
         if (d < distance || (found && d == distance && index < ray.objectIndex)) {
             distance = d;
             found = true;
@@ -175,16 +167,16 @@ struct Nearest {
 // beyond which nothing can change the caller's answer any more, and `settled(distance)`
 // whether the answer is already certain; the plain nearest-hit search uses neither.
 template <typename Cutoff, typename Settled>
-bool searchHierarchy(const Scene& scene, const std::atomic<bool>& stopRequested, Ray& ray,
-                     Cutoff cutoff, Settled settled) {
-    const Bvh& bvh = scene.accelerator;
+bool searchHierarchy(std::span<const Shape> shapes, const Bvh& bvh,
+                     const std::atomic<bool>& stopRequested, Ray& ray, Cutoff cutoff,
+                     Settled settled) {
     const auto stop = [&stopRequested] { return stopRequested.load(std::memory_order_relaxed); };
     if (stop()) {
         return false;
     }
     Nearest nearest{makeRay(ray.origin, ray.direction)};
     for (const std::uint32_t index : bvh.alwaysTested) {
-        const bool improved = nearest.offer(scene, index, ray);
+        const bool improved = nearest.offer(shapes, index, ray);
         if (stop() || (improved && settled(nearest.distance))) {
             return nearest.found;
         }
@@ -205,7 +197,7 @@ bool searchHierarchy(const Scene& scene, const std::atomic<bool>& stopRequested,
             const BvhNode& node = bvh.nodes[current.node];
             if (node.count > 0) {
                 for (std::uint32_t i = node.first; i < node.first + node.count; ++i) {
-                    const bool improved = nearest.offer(scene, bvh.objectOrder[i], ray);
+                    const bool improved = nearest.offer(shapes, bvh.objectOrder[i], ray);
                     if (stop() || (improved && settled(nearest.distance))) {
                         return nearest.found;
                     }
@@ -233,22 +225,23 @@ bool searchHierarchy(const Scene& scene, const std::atomic<bool>& stopRequested,
 
 } // namespace
 
-bool findNearestHit(const Scene& scene, const std::atomic<bool>& stopRequested, Ray& ray) {
-    if (!hierarchyMatches(scene) || !suitsHierarchy(ray)) {
-        return findNearestHitLinear(scene, stopRequested, ray);
+bool findNearestHit(std::span<const Shape> shapes, const Bvh& hierarchy,
+                    const std::atomic<bool>& stopRequested, Ray& ray) {
+    if (!hierarchyMatches(shapes, hierarchy) || !suitsHierarchy(ray)) {
+        return findNearestHitLinear(shapes, stopRequested, ray);
     }
     return searchHierarchy(
-        scene, stopRequested, ray, [](double nearest) { return nearest; },
+        shapes, hierarchy, stopRequested, ray, [](double nearest) { return nearest; },
         [](double) { return false; });
 }
 
-bool nearestHitWithin(const Scene& scene, const std::atomic<bool>& stopRequested, Ray& ray,
-                      double limit) {
+bool nearestHitWithin(std::span<const Shape> shapes, const Bvh& hierarchy,
+                      const std::atomic<bool>& stopRequested, Ray& ray, double limit) {
     // Early answers rely on t and the reported distance agreeing for a unit direction.
     const double lengthSquared = dot(ray.direction, ray.direction);
     const bool unitDirection = std::fabs(lengthSquared - 1.0) <= 1e-12;
-    if (!hierarchyMatches(scene) || !suitsHierarchy(ray) || !unitDirection) {
-        return findNearestHit(scene, stopRequested, ray) && limit >= ray.t;
+    if (!hierarchyMatches(shapes, hierarchy) || !suitsHierarchy(ray) || !unitDirection) {
+        return findNearestHit(shapes, hierarchy, stopRequested, ray) && limit >= ray.t;
     }
     // For a unit direction a reported distance d and its t differ only by rounding:
     // |d - t| stays far below DISTANCE_MARGIN * (d + |origin|). So once a hit with
@@ -266,7 +259,8 @@ bool nearestHitWithin(const Scene& scene, const std::atomic<bool>& stopRequested
         return largestT * (1.0 + DISTANCE_MARGIN) <= limit;
     };
     // A settled search stops at a hit whose own t is within the limit by the same bound.
-    return searchHierarchy(scene, stopRequested, ray, cutoff, settled) && limit >= ray.t;
+    return searchHierarchy(shapes, hierarchy, stopRequested, ray, cutoff, settled) &&
+           limit >= ray.t;
 }
 
 } // namespace rt

@@ -1,31 +1,35 @@
-// findNearestHit: which object of the scene a ray meets first, where, and with
-// which stored normal; gives up early when a stop is requested.
+// findNearestHit: which of a sequence of shapes a ray meets first, where, and
+// with which stored normal; gives up early when a stop is requested.
 #pragma once
 
 #include <atomic>
+#include <span>
 
+#include "geometry/bvh.h"
 #include "geometry/ray.h"
-#include "scene/scene.h"
+#include "geometry/shapes.h"
 
 namespace rt {
 
-// The intersection test of the object's kind; NO_HIT_DISTANCE for an unknown kind.
-double intersectObject(Ray& ray, const SceneObject& object);
+// The intersection test of the shape's kind.
+double intersectShape(Ray& ray, const Shape& shape);
 
 // Fills the ray's result fields with the nearest hit and returns true, or returns
-// false and leaves them untouched. Among equally near objects the earliest wins.
-// Uses the scene's accelerator when it was built for the current object list; the
-// answer is that of the plain scan either way (but for the `normal` field after a
-// sphere or ellipsoid hit, which neither defines).
-bool findNearestHit(const Scene& scene, const std::atomic<bool>& stopRequested, Ray& ray);
+// false and leaves them untouched. Among equally near shapes the earliest wins.
+// Uses `hierarchy` when it was built for exactly these shapes; the answer is that
+// of the plain scan either way (but for the `normal` field after a sphere or
+// ellipsoid hit, which neither defines).
+bool findNearestHit(std::span<const Shape> shapes, const Bvh& hierarchy,
+                    const std::atomic<bool>& stopRequested, Ray& ray);
 
-// The plain scan over every object in list order: the reference answer.
-bool findNearestHitLinear(const Scene& scene, const std::atomic<bool>& stopRequested, Ray& ray);
+// The plain scan over every shape in order: the reference answer.
+bool findNearestHitLinear(std::span<const Shape> shapes, const std::atomic<bool>& stopRequested,
+                          Ray& ray);
 
 // Whether findNearestHit would report a hit whose t is at most `limit`, the shadow
-// test. May stop at the first object that settles it, so the ray's result fields
+// test. May stop at the first shape that settles it, so the ray's result fields
 // are left unspecified.
-bool nearestHitWithin(const Scene& scene, const std::atomic<bool>& stopRequested, Ray& ray,
-                      double limit);
+bool nearestHitWithin(std::span<const Shape> shapes, const Bvh& hierarchy,
+                      const std::atomic<bool>& stopRequested, Ray& ray, double limit);
 
 } // namespace rt

@@ -23,14 +23,6 @@ constexpr double MIN_SINE_SQUARED = 1e-6;    // of a fan triangle's angle at ver
 constexpr double MAX_ELLIPSOID_CONDITION = 1e3;
 constexpr double MAX_INVERSE_RESIDUAL = 1e-9;
 
-bool isFinite(Vector3 v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-double maxAbs(Vector3 v) {
-    return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
-}
-
 bool withinLimits(std::initializer_list<Vector3> points) {
     for (const Vector3& p : points) {
         if (!isFinite(p) || maxAbs(p) > MAX_BOUNDED_COORDINATE) {
@@ -234,18 +226,18 @@ ObjectBounds ellipsoidBounds(const EllipsoidGeometry& e) {
 
 } // namespace
 
-ObjectBounds objectBounds(const SceneObject& object) {
-    switch (object.kind) {
+ObjectBounds objectBounds(const Shape& shape) {
+    switch (kindOf(shape)) {
     case ObjectKind::Sphere:
-        return sphereBounds(*std::get_if<SphereGeometry>(&object.geometry));
+        return sphereBounds(*std::get_if<SphereGeometry>(&shape));
     case ObjectKind::Box:
-        return boxBounds(*std::get_if<BoxGeometry>(&object.geometry));
+        return boxBounds(*std::get_if<BoxGeometry>(&shape));
     case ObjectKind::Polygon:
-        return polygonBounds(*std::get_if<PolygonGeometry>(&object.geometry));
+        return polygonBounds(*std::get_if<PolygonGeometry>(&shape));
     case ObjectKind::Ellipsoid:
-        return ellipsoidBounds(*std::get_if<EllipsoidGeometry>(&object.geometry));
+        return ellipsoidBounds(*std::get_if<EllipsoidGeometry>(&shape));
     case ObjectKind::Octahedron:
-        return octahedronBounds(*std::get_if<OctahedronGeometry>(&object.geometry));
+        return octahedronBounds(*std::get_if<OctahedronGeometry>(&shape));
     }
     return {Reach::Never, {}, 0.0}; // an unknown kind has no test
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "geometry/bounding_box.h"
-#include "scene/scene.h"
+#include "geometry/shapes.h"
 
 namespace rt {
 
@@ -26,6 +26,6 @@ inline constexpr double MAX_BOUNDED_COORDINATE = 1e30;
 // The largest slack a bounded object may have; beyond it, bounds would not cull.
 inline constexpr double MAX_SLACK = 1e-2;
 
-ObjectBounds objectBounds(const SceneObject& object);
+ObjectBounds objectBounds(const Shape& shape);
 
 } // namespace rt

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "geometry/hit_distance.h"
-#include "scene/shapes.h"
+#include "geometry/shapes.h"
 
 namespace rt {
 

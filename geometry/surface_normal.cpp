@@ -17,17 +17,16 @@ Vector3 ellipsoidNormal(const EllipsoidGeometry& ellipsoid, Vector3 hitPoint) {
 
 } // namespace
 
-Vector3 surfaceNormal(const Scene& scene, const Ray& ray) {
-    const SceneObject& object = objectAt(scene, ray.objectIndex);
-    switch (object.kind) {
+Vector3 surfaceNormal(const Shape& shape, const Ray& ray) {
+    switch (kindOf(shape)) {
     case ObjectKind::Sphere:
-        return normalize(ray.hitPoint - std::get_if<SphereGeometry>(&object.geometry)->centre);
+        return normalize(ray.hitPoint - std::get_if<SphereGeometry>(&shape)->centre);
     case ObjectKind::Box:
     case ObjectKind::Polygon:
     case ObjectKind::Octahedron:
         return normalize(ray.normal);
     case ObjectKind::Ellipsoid:
-        return ellipsoidNormal(*std::get_if<EllipsoidGeometry>(&object.geometry), ray.hitPoint);
+        return ellipsoidNormal(*std::get_if<EllipsoidGeometry>(&shape), ray.hitPoint);
     }
     return {};
 }

@@ -1,13 +1,14 @@
-// surfaceNormal: the unit normal at a ray's hit, computed from the hit point
-// for spheres and ellipsoids and from the stored face normal for the others.
+// surfaceNormal: the unit normal at a ray's hit on a shape, computed from the hit
+// point for spheres and ellipsoids and from the stored face normal for the others.
 #pragma once
 
 #include "geometry/ray.h"
-#include "scene/scene.h"
+#include "geometry/shapes.h"
 
 namespace rt {
 
-// Never turned toward the ray; the zero vector for an unknown kind or a flat ellipsoid.
-Vector3 surfaceNormal(const Scene& scene, const Ray& ray);
+// `shape` is the one the ray hit. Never turned toward the ray; the zero vector for
+// a flat ellipsoid.
+Vector3 surfaceNormal(const Shape& shape, const Ray& ray);
 
 } // namespace rt

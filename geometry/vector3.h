@@ -2,6 +2,7 @@
 // with the free arithmetic that the geometry and shading code spell out.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 namespace rt {
@@ -51,6 +52,15 @@ constexpr double dot(Vector3 a, Vector3 b) {
 
 constexpr Vector3 cross(Vector3 a, Vector3 b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+inline bool isFinite(Vector3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// The largest magnitude among the three components.
+inline double maxAbs(Vector3 v) {
+    return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
 }
 
 inline double length(Vector3 a) {

@@ -20,16 +20,17 @@ void OffscreenImage::startFrame(int clientWidth, int clientHeight) {
 }
 
 std::optional<PictureSize> OffscreenImage::copyPixels(std::vector<std::uint32_t>& out) const {
-    const std::lock_guard lock(mutex_);
-    if (!exists_) {
-        return std::nullopt;
-    }
-    const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
-    out.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        out[i] = pixels_[i].load(std::memory_order_relaxed);
-    }
-    return PictureSize{width_, height_};
+    return readRows(
+        [&out](PictureSize size) {
+            out.resize(static_cast<std::size_t>(size.width) *
+                       static_cast<std::size_t>(size.height));
+        },
+        [&out](int y, std::span<const std::atomic<std::uint32_t>> row) {
+            std::uint32_t* copy = out.data() + static_cast<std::size_t>(y) * row.size();
+            for (const auto& pixel : row) {
+                *copy++ = pixel.load(std::memory_order_relaxed);
+            }
+        });
 }
 
 } // namespace rt

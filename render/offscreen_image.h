@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "render/frame_loop.h"
@@ -29,6 +30,25 @@ public:
     // Copies the packed pixels, row by row, into `out` and gives the image's size;
     // nothing before the first frame.
     std::optional<PictureSize> copyPixels(std::vector<std::uint32_t>& out) const;
+
+    // Under the lock, calls prepare(size) and then readRow(y, row) for each row,
+    // `row` being its packed pixels, so a painter copies straight into its own
+    // picture. Gives the image's size; nothing (and no call) before the first frame.
+    template <typename Prepare, typename RowReader>
+    std::optional<PictureSize> readRows(Prepare prepare, RowReader readRow) const {
+        const std::lock_guard lock(mutex_);
+        if (!exists_) {
+            return std::nullopt;
+        }
+        prepare(PictureSize{width_, height_});
+        const auto width = static_cast<std::size_t>(width_);
+        for (int y = 0; y < height_; ++y) {
+            const std::atomic<std::uint32_t>* row =
+                pixels_.get() + static_cast<std::size_t>(y) * width;
+            readRow(y, std::span<const std::atomic<std::uint32_t>>(row, width));
+        }
+        return PictureSize{width_, height_};
+    }
 
 private:
     mutable std::mutex mutex_;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <ctime>
 
-#include "geometry/surface_normal.h"
 #include "shading/lighting.h"
 #include "shading/tracer.h"
 
@@ -70,7 +69,8 @@ Vector3 previewPixel(const RenderContext& context, Ray ray) {
     if (!findNearestHit(context, ray)) {
         return {};
     }
-    return shadePreview(context.scene, ray, surfaceNormal(context.scene, ray));
+    return shadePreview(materialAt(context.scene, ray.objectIndex), ray,
+                        surfaceNormal(context.scene, ray));
 }
 
 Vector3 normalsPixel(const RenderContext& context, Ray ray) {

@@ -3,7 +3,8 @@
 #pragma once
 
 #include "geometry/ray.h"
-#include "render/render_context.h"
+#include "render/render_mode.h"
+#include "shading/render_context.h"
 
 namespace rt {
 

@@ -5,22 +5,19 @@
 
 namespace rt {
 
-Camera makeCamera(double centreX, double centreY, double centreZ, double rightX, double rightY,
-                  double rightZ, double upX, double upY, double upZ, double eyeOffsetX,
-                  double eyeOffsetY, double eyeOffsetZ) {
+Camera makeCamera(Vector3 windowCentre, Vector3 right, Vector3 up, Vector3 eyeOffset) {
     Camera camera;
-    camera.windowCentre = {centreX, centreY, centreZ};
-    camera.right = {rightX, rightY, rightZ};
-    camera.down = {-upX, -upY, -upZ};
-    camera.eyeOffset = {eyeOffsetX, eyeOffsetY, eyeOffsetZ};
-    camera.aspectRatio = std::sqrt(rightX * rightX + rightY * rightY + rightZ * rightZ) /
-                         std::sqrt(upX * upX + upY * upY + upZ * upZ);
+    camera.windowCentre = windowCentre;
+    camera.right = right;
+    camera.down = -up;
+    camera.eyeOffset = eyeOffset;
+    camera.aspectRatio = std::sqrt(dot(right, right)) / std::sqrt(dot(up, up));
     return camera;
 }
 
 Camera defaultCamera() {
     const double centre = static_cast<double>(0.1f);
-    return makeCamera(centre, centre, 1.0, 0.5, 0.0, 0.0, 0.0, 0.5, 0.0, 0.0, 0.0, 1.0);
+    return makeCamera({centre, centre, 1.0}, {0.5, 0.0, 0.0}, {0.0, 0.5, 0.0}, {0.0, 0.0, 1.0});
 }
 
 Vector3 primaryRayDirection(const Camera& camera, int width, int height, double x, double y) {

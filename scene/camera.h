@@ -14,10 +14,8 @@ struct Camera {
     double aspectRatio = 1.0; // |right| / |up|
 };
 
-// The twelve numbers in the order a scene file lists them.
-Camera makeCamera(double centreX, double centreY, double centreZ, double rightX, double rightY,
-                  double rightZ, double upX, double upY, double upZ, double eyeOffsetX,
-                  double eyeOffsetY, double eyeOffsetZ);
+// The four vectors in the order a scene file lists them.
+Camera makeCamera(Vector3 windowCentre, Vector3 right, Vector3 up, Vector3 eyeOffset);
 
 // The view before any scene is loaded: the window centre's x and y are the float
 // nearest 0.1 widened to double, as the original program stored them.

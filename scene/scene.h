@@ -1,25 +1,17 @@
-// The Scene: camera, ambient light, the air, the lights and the objects, each
-// object with its material and its geometry record, chosen by ObjectKind.
+// The Scene: camera, ambient light, the air, the lights and the objects, stored
+// as one sequence of shapes with their materials beside them at the same index.
 #pragma once
 
 #include <cstdint>
-#include <variant>
 #include <vector>
 
 #include "geometry/bvh.h"
+#include "geometry/shapes.h"
 #include "geometry/vector3.h"
 #include "scene/camera.h"
-#include "scene/shapes.h"
+#include "scene/material.h"
 
 namespace rt {
-
-enum class ObjectKind : std::int32_t {
-    Sphere = 0,
-    Box = 1,
-    Polygon = 2,
-    Ellipsoid = 3,
-    Octahedron = 4,
-};
 
 // The medium between the objects.
 struct Medium {
@@ -35,19 +27,10 @@ struct Light {
     double radius = 0.0; // of the disc that soft shadows sample
 };
 
-using Geometry = std::variant<SphereGeometry, BoxGeometry, PolygonGeometry, EllipsoidGeometry,
-                              OctahedronGeometry>;
-
+// One object as it is added: its shape and its material.
 struct SceneObject {
-    ObjectKind kind = ObjectKind::Sphere;
-    Geometry geometry; // owned; its alternative matches `kind`
-    Vector3 colour;
-    double reflectivity = 0.0;
-    double shininess = 0.0;
-    Vector3 attenuation;
-    double permittivity = 1.0;
-    double permeability = 1.0;
-    double refractiveIndex = 1.0; // derived: sqrt(permittivity * permeability)
+    Shape geometry;
+    Material material;
 };
 
 struct Scene {
@@ -55,32 +38,38 @@ struct Scene {
     Vector3 ambientColour;
     Medium air;
     std::vector<Light> lights;
-    std::vector<SceneObject> objects;
-    // Derived from `objects` by buildAccelerator; dropped when they change.
+    // Object i is shapes[i] made of materials[i]; the search reads only the shapes.
+    std::vector<Shape> shapes;
+    std::vector<Material> materials;
+    // Derived from `shapes` by buildAccelerator; dropped when they change.
     Bvh accelerator;
 };
 
 void resetScene(Scene& scene);
-void setAmbient(Scene& scene, double red, double green, double blue);
-void setAir(Scene& scene, double permittivity, double permeability, double attenuationRed,
-            double attenuationGreen, double attenuationBlue);
-void setCamera(Scene& scene, double centreX, double centreY, double centreZ, double rightX,
-               double rightY, double rightZ, double upX, double upY, double upZ, double eyeOffsetX,
-               double eyeOffsetY, double eyeOffsetZ);
+void setAmbient(Scene& scene, Vector3 colour);
+void setAir(Scene& scene, double permittivity, double permeability, Vector3 attenuation);
+void setCamera(Scene& scene, Vector3 windowCentre, Vector3 right, Vector3 up, Vector3 eyeOffset);
 
-SceneObject makeSceneObject(ObjectKind kind, Geometry geometry, double colourRed,
-                            double colourGreen, double colourBlue, double reflectivity,
-                            double shininess, double attenuationRed, double attenuationGreen,
-                            double attenuationBlue, double permittivity, double permeability);
+inline SceneObject makeSceneObject(Shape geometry, const Material& material) {
+    return {std::move(geometry), material};
+}
 
 void addObject(Scene& scene, SceneObject object);
 void addLight(Scene& scene, Light light);
 
+// Builds scene.accelerator for the scene's current objects. Call it after the last
+// object has been added; adding an object or resetting the scene drops it, and the
+// search then scans the shapes instead.
+void buildAccelerator(Scene& scene);
+
 inline std::uint32_t objectCount(const Scene& scene) {
-    return static_cast<std::uint32_t>(scene.objects.size());
+    return static_cast<std::uint32_t>(scene.shapes.size());
 }
-inline const SceneObject& objectAt(const Scene& scene, std::uint32_t i) {
-    return scene.objects[i];
+inline const Shape& shapeAt(const Scene& scene, std::uint32_t i) {
+    return scene.shapes[i];
+}
+inline const Material& materialAt(const Scene& scene, std::uint32_t i) {
+    return scene.materials[i];
 }
 inline std::uint32_t lightCount(const Scene& scene) {
     return static_cast<std::uint32_t>(scene.lights.size());

@@ -3,8 +3,6 @@
 // which is still applied, and ends the load.
 #include "scene/scene_loader.h"
 
-#include "geometry/accelerator.h"
-
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -20,15 +18,6 @@ namespace rt {
 namespace {
 
 constexpr std::streamsize MAX_COMMENT_LENGTH = 1000;
-
-struct Material {
-    Vector3 colour;
-    double reflectivity = 0.0;
-    double shininess = 0.0;
-    Vector3 attenuation;
-    double permittivity = 0.0;
-    double permeability = 0.0;
-};
 
 // Reads the tokens of one record; remembers where the stream first failed.
 class RecordReader {
@@ -88,15 +77,17 @@ public:
         return v;
     }
 
+    // The six values in file order (read one after another, not as call arguments,
+    // whose order of evaluation is unspecified).
     Material material() {
-        Material m;
-        m.colour = vector();
-        m.reflectivity = number();
-        m.shininess = number();
-        m.attenuation = vector();
-        m.permittivity = number();
-        m.permeability = number();
-        return m;
+        const Vector3 colour = vector();
+        const double reflectivity = number();
+        const double shininess = number();
+        const Vector3 attenuation = vector();
+        const double permittivity = number();
+        const double permeability = number();
+        return makeMaterial(colour, reflectivity, shininess, attenuation, permittivity,
+                            permeability);
     }
 
     void comment() { input_.ignore(MAX_COMMENT_LENGTH, '\n'); }
@@ -140,22 +131,16 @@ private:
     bool failedAfterNumber_ = false;
 };
 
-SceneObject makeObject(ObjectKind kind, Geometry geometry, const Material& m) {
-    return makeSceneObject(kind, std::move(geometry), m.colour.x, m.colour.y, m.colour.z,
-                           m.reflectivity, m.shininess, m.attenuation.x, m.attenuation.y,
-                           m.attenuation.z, m.permittivity, m.permeability);
-}
-
 // Reads four vectors (a point and three axes) and the material of a solid.
 template <typename MakeGeometry>
-void readSolid(RecordReader& in, Scene& scene, ObjectKind kind, int skipped, MakeGeometry make) {
+void readSolid(RecordReader& in, Scene& scene, int skipped, MakeGeometry make) {
     in.skip(skipped);
     const Vector3 a = in.vector();
     const Vector3 b = in.vector();
     const Vector3 c = in.vector();
     const Vector3 d = in.vector();
     const Material m = in.material();
-    addObject(scene, makeObject(kind, make(a, b, c, d), m));
+    addObject(scene, makeSceneObject(make(a, b, c, d), m));
 }
 
 void readSphere(RecordReader& in, Scene& scene) {
@@ -163,7 +148,7 @@ void readSphere(RecordReader& in, Scene& scene) {
     const Vector3 centre = in.vector();
     const double radius = in.number();
     const Material m = in.material();
-    addObject(scene, makeObject(ObjectKind::Sphere, makeSphere(centre, radius), m));
+    addObject(scene, makeSceneObject(makeSphere(centre, radius), m));
 }
 
 void readPolygon(RecordReader& in, Scene& scene, std::vector<Vector3>& vertices) {
@@ -178,7 +163,7 @@ void readPolygon(RecordReader& in, Scene& scene, std::vector<Vector3>& vertices)
         }
     }
     const Material m = in.material();
-    addObject(scene, makeObject(ObjectKind::Polygon, makePolygon(vertices), m));
+    addObject(scene, makeSceneObject(makePolygon(vertices), m));
 }
 
 void readLight(RecordReader& in, Scene& scene) {
@@ -196,8 +181,7 @@ void readCamera(RecordReader& in, Scene& scene) {
     const Vector3 right = in.vector();
     const Vector3 up = in.vector();
     const Vector3 eye = in.vector();
-    setCamera(scene, centre.x, centre.y, centre.z, right.x, right.y, right.z, up.x, up.y, up.z,
-              eye.x, eye.y, eye.z);
+    setCamera(scene, centre, right, up, eye);
 }
 
 // After "A": "I" is the air, "M" the ambient light; any other letter drops the pair.
@@ -212,11 +196,11 @@ void readAirOrAmbient(RecordReader& in, Scene& scene) {
         const double permittivity = in.number();
         const double permeability = in.number();
         const Vector3 attenuation = in.vector();
-        setAir(scene, permittivity, permeability, attenuation.x, attenuation.y, attenuation.z);
+        setAir(scene, permittivity, permeability, attenuation);
     } else if (which == 'M') {
         in.skip(5);
         const Vector3 colour = in.vector();
-        setAmbient(scene, colour.x, colour.y, colour.z);
+        setAmbient(scene, colour);
     }
 }
 
@@ -235,13 +219,13 @@ void readRecord(char letter, RecordReader& in, Scene& scene, std::vector<Vector3
         readSphere(in, scene);
         break;
     case 'B':
-        readSolid(in, scene, ObjectKind::Box, 2, makeBox);
+        readSolid(in, scene, 2, makeBox);
         break;
     case 'E':
-        readSolid(in, scene, ObjectKind::Ellipsoid, 8, makeEllipsoid);
+        readSolid(in, scene, 8, makeEllipsoid);
         break;
     case 'D':
-        readSolid(in, scene, ObjectKind::Octahedron, 12, makeOctahedron);
+        readSolid(in, scene, 12, makeOctahedron);
         break;
     case 'L':
         readLight(in, scene);

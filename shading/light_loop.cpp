@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-#include "geometry/nearest_hit.h"
 #include "shading/lighting.h"
 
 namespace rt {
@@ -27,11 +26,10 @@ void perpendicularPair(Vector3 l, Vector3& u, Vector3& w) {
 }
 
 // The light's term weighted by the share of disc samples that reach the point.
-Vector3 softShadowValue(const RenderContext& context, std::uint32_t lightIndex, const Ray& ray,
-                        double reflectionWeight, Vector3 normal, Vector3 mediumAttenuation,
+Vector3 softShadowValue(const RenderContext& context, const Light& light, const SurfacePoint& point,
                         Vector3 toLight) {
-    const Light& light = lightAt(context.scene, lightIndex);
-    const Vector3 p0 = ray.hitPoint;
+    const Vector3 p0 = point.position;
+    const Vector3 normal = point.normal;
     Vector3 u, w;
     perpendicularPair(toLight, u, w);
     const int samples =
@@ -47,8 +45,7 @@ Vector3 softShadowValue(const RenderContext& context, std::uint32_t lightIndex, 
         const Vector3 onDisc =
             light.position + u * (rho * std::cos(theta)) + w * (rho * std::sin(theta));
         if (!blocked(context, origin, normalize(onDisc - p0), onDisc)) {
-            sum += lightTerm(context.scene, context.options, lightIndex, ray, reflectionWeight,
-                             normal, mediumAttenuation, toLight);
+            sum += lightTerm(context.options, light, point, toLight);
         }
     }
     return sum / static_cast<double>(samples);
@@ -56,10 +53,10 @@ Vector3 softShadowValue(const RenderContext& context, std::uint32_t lightIndex, 
 
 } // namespace
 
-Vector3 shadeLocal(const RenderContext& context, const Ray& ray, double reflectionWeight,
-                   Vector3 normal, Vector3 mediumAttenuation) {
+Vector3 shadeLocal(const RenderContext& context, const SurfacePoint& point) {
     const Scene& scene = context.scene;
-    const Vector3 p0 = ray.hitPoint;
+    const Vector3 p0 = point.position;
+    const Vector3 normal = point.normal;
     Vector3 result;
     for (std::uint32_t i = 0; i < lightCount(scene); ++i) {
         const Light& light = lightAt(scene, i);
@@ -67,22 +64,19 @@ Vector3 shadeLocal(const RenderContext& context, const Ray& ray, double reflecti
         switch (shadowMode(context.options)) {
         case ShadowMode::Hard:
             if (!blocked(context, p0 + normal * SURFACE_OFFSET, toLight, light.position)) {
-                result += lightTerm(scene, context.options, i, ray, reflectionWeight, normal,
-                                    mediumAttenuation, toLight);
+                result += lightTerm(context.options, light, point, toLight);
             }
             break;
         case ShadowMode::Soft:
-            result += softShadowValue(context, i, ray, reflectionWeight, normal, mediumAttenuation,
-                                      toLight);
+            result += softShadowValue(context, light, point, toLight);
             break;
         case ShadowMode::Off:
-            result += lightTerm(scene, context.options, i, ray, reflectionWeight, normal,
-                                mediumAttenuation, toLight);
+            result += lightTerm(context.options, light, point, toLight);
             break;
         }
     }
     if (context.options.ambient) {
-        result += multiply(objectAt(scene, ray.objectIndex).colour, scene.ambientColour);
+        result += multiply(point.material.colour, scene.ambientColour);
     }
     return result;
 }

@@ -2,8 +2,8 @@
 // of it is visible (shadows off, hard, or soft disc sampling), plus the ambient term.
 #pragma once
 
-#include "geometry/ray.h"
-#include "render/render_context.h"
+#include "shading/render_context.h"
+#include "shading/surface_point.h"
 
 namespace rt {
 
@@ -14,7 +14,7 @@ inline constexpr int SOFT_SHADOW_SAMPLES = 64;             // with anti-aliasing
 inline constexpr int SOFT_SHADOW_SAMPLES_ANTIALIASED = 16; // each pixel already has 25 rays
 inline constexpr double SOFT_SHADOW_ANGLE_SCALE = 6.2831853;
 
-Vector3 shadeLocal(const RenderContext& context, const Ray& ray, double reflectionWeight,
-                   Vector3 normal, Vector3 mediumAttenuation);
+// The local colour of `point`, lit by every light of the context's scene.
+Vector3 shadeLocal(const RenderContext& context, const SurfacePoint& point);
 
 } // namespace rt

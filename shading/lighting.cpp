@@ -5,36 +5,35 @@
 
 namespace rt {
 
-Vector3 lightTerm(const Scene& scene, const RenderOptions& options, std::uint32_t lightIndex,
-                  const Ray& ray, double reflectionWeight, Vector3 normal,
-                  Vector3 mediumAttenuation, Vector3 toLight) {
-    const SceneObject& object = objectAt(scene, ray.objectIndex);
-    const Light& light = lightAt(scene, lightIndex);
-    const Vector3 n = normal;
+Vector3 lightTerm(const RenderOptions& options, const Light& light, const SurfacePoint& point,
+                  Vector3 toLight) {
+    const Vector3 n = point.normal;
     const Vector3 l = toLight;
     Vector3 result;
     if (options.specular) {
         const double s = 2.0 * dot(l, n);
         const Vector3 mirrored = normalize(n * s - l);
-        const Vector3 toOrigin = normalize(ray.origin - ray.hitPoint);
+        const Vector3 toOrigin = normalize(point.viewer - point.position);
         const double h = dot(toOrigin, mirrored);
         if (h > 0.0) {
-            result += light.colour * (std::pow(h, object.shininess) * reflectionWeight);
+            result +=
+                light.colour * (std::pow(h, point.material.shininess) * point.reflectionWeight);
         }
     }
     // Two-sided: a light behind the surface lights it just the same.
     const double diffuse = std::fabs(dot(l, n));
-    result += multiply(light.colour, object.colour) * diffuse;
+    result += multiply(light.colour, point.material.colour) * diffuse;
     if (options.attenuation) {
-        result = attenuate(result, mediumAttenuation, distance(light.position, ray.hitPoint));
+        result =
+            attenuate(result, point.mediumAttenuation, distance(light.position, point.position));
     }
     return result;
 }
 
-Vector3 shadePreview(const Scene& scene, const Ray& ray, Vector3 normal) {
+Vector3 shadePreview(const Material& material, const Ray& ray, Vector3 normal) {
     const Vector3 toOrigin = normalize(ray.origin - ray.hitPoint);
     const double c = std::fabs(dot(normal, toOrigin));
-    return objectAt(scene, ray.objectIndex).colour * c;
+    return material.colour * c;
 }
 
 } // namespace rt

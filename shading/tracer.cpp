@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "geometry/surface_normal.h"
 #include "shading/light_loop.h"
 
 namespace rt {
@@ -19,8 +18,7 @@ struct Interface {
     Vector3 normal;            // facing the side the ray came from when leaving an object
 };
 
-Interface crossing(const Scene& scene, const SceneObject& object, Vector3 normal,
-                   double mediumIndex) {
+Interface crossing(const Scene& scene, const Material& object, Vector3 normal, double mediumIndex) {
     const Medium& air = scene.air;
     if (mediumIndex == air.refractiveIndex) {
         return {object.refractiveIndex, air.permeability / object.permeability, air.attenuation,
@@ -49,7 +47,7 @@ Vector3 traceRay(const RenderContext& context, int depth, Ray ray, double medium
     const Scene& scene = context.scene;
     const RenderOptions& options = context.options;
     const Vector3 v = -ray.direction;
-    const SceneObject& object = objectAt(scene, ray.objectIndex);
+    const Material& object = materialAt(scene, ray.objectIndex);
     const Interface side = crossing(scene, object, surfaceNormal(scene, ray), mediumIndex);
     const Vector3 n = side.normal;
 
@@ -69,7 +67,9 @@ Vector3 traceRay(const RenderContext& context, int depth, Ray ray, double medium
         transmissionWeight = object.reflectivity * (1.0 - f);
     }
 
-    Vector3 colour = shadeLocal(context, ray, reflectionWeight, n, side.mediumAttenuation);
+    const SurfacePoint point{ray.hitPoint, ray.origin,       n,
+                             object,       reflectionWeight, side.mediumAttenuation};
+    Vector3 colour = shadeLocal(context, point);
 
     if (options.reflection && reflectionWeight != 0.0) {
         const Vector3 r = normalize(n * (2.0 * c) - v);

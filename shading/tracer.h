@@ -3,7 +3,7 @@
 #pragma once
 
 #include "geometry/ray.h"
-#include "render/render_context.h"
+#include "shading/render_context.h"
 
 namespace rt {
 

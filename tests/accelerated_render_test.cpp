@@ -36,10 +36,10 @@ struct Picture {
 Scene randomLitScene(SceneDice& dice, int objectCount) {
     const double range = 6.0;
     Scene scene = rt::testing::randomScene(dice, objectCount, range);
-    setCamera(scene, 0, 0, 2 * range, range / 2, 0, 0, 0, range / 2, 0, 0, 0, range);
-    setAmbient(scene, 0.1, 0.1, 0.1);
+    setCamera(scene, {0, 0, 2 * range}, {range / 2, 0, 0}, {0, range / 2, 0}, {0, 0, range});
+    setAmbient(scene, {0.1, 0.1, 0.1});
     if (dice.chance(0.3)) {
-        setAir(scene, 1.2, 1.0, 0.97, 0.98, 0.99);
+        setAir(scene, 1.2, 1.0, {0.97, 0.98, 0.99});
     }
     for (int i = dice.integer(2, 3); i > 0; --i) {
         addLight(scene,

@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "geometry/accelerator.h"
-#include "geometry/nearest_hit.h"
 #include "geometry/object_bounds.h"
 #include "random_scenes.h"
+#include "scene/scene_search.h"
 
 using namespace rt;
 using rt::testing::SceneDice;
@@ -40,7 +40,7 @@ Ray withStaleResults(Ray ray) {
 }
 
 bool normalIsDefined(const Scene& scene, std::uint32_t index) {
-    const ObjectKind kind = scene.objects[index].kind;
+    const ObjectKind kind = kindOf(scene.shapes[index]);
     return kind == ObjectKind::Polygon || kind == ObjectKind::Box || kind == ObjectKind::Octahedron;
 }
 
@@ -160,70 +160,48 @@ INSTANTIATE_TEST_SUITE_P(Scenes, AgainstLinearScan,
                                            RandomCase{"Sparse", 200, 100.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+SceneObject plain(Shape geometry) {
+    return makeSceneObject(std::move(geometry), makeMaterial({1, 1, 1}, 0, 1, {1, 1, 1}, 1, 1));
+}
+
 struct ReachCase {
     const char* name;
-    SceneObject object;
+    Shape object;
     Reach expected;
 };
-
-SceneObject plain(ObjectKind kind, Geometry geometry) {
-    return makeSceneObject(kind, std::move(geometry), 1, 1, 1, 0, 1, 1, 1, 1, 1, 1);
-}
 
 TEST(ObjectBounds, SortsObjectsByWhetherBoundsCanBeTrusted) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const ReachCase cases[] = {
-        {"sphere", plain(ObjectKind::Sphere, makeSphere({1, 2, 3}, 1)), Reach::Bounded},
-        {"point sphere", plain(ObjectKind::Sphere, makeSphere({1, 2, 3}, 0)), Reach::Bounded},
-        {"sphere of NaN radius", plain(ObjectKind::Sphere, makeSphere({0, 0, 0}, nan)),
+        {"sphere", (makeSphere({1, 2, 3}, 1)), Reach::Bounded},
+        {"point sphere", (makeSphere({1, 2, 3}, 0)), Reach::Bounded},
+        {"sphere of NaN radius", (makeSphere({0, 0, 0}, nan)), Reach::Unbounded},
+        {"sphere at infinity", (makeSphere({inf, 0, 0}, 1)), Reach::Unbounded},
+        {"unit cube", (makeBox({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1})), Reach::Bounded},
+        {"left-handed box", (makeBox({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0})), Reach::Bounded},
+        {"box with a zero axis: a plane", (makeBox({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, 0})),
          Reach::Unbounded},
-        {"sphere at infinity", plain(ObjectKind::Sphere, makeSphere({inf, 0, 0}, 1)),
+        {"box with parallel axes", (makeBox({0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 1})),
          Reach::Unbounded},
-        {"unit cube", plain(ObjectKind::Box, makeBox({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1})),
-         Reach::Bounded},
-        {"left-handed box",
-         plain(ObjectKind::Box, makeBox({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0})),
-         Reach::Bounded},
-        {"box with a zero axis: a plane",
-         plain(ObjectKind::Box, makeBox({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, 0})),
-         Reach::Unbounded},
-        {"box with parallel axes",
-         plain(ObjectKind::Box, makeBox({0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 1})),
-         Reach::Unbounded},
-        {"triangle", plain(ObjectKind::Polygon, makePolygon({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}})),
-         Reach::Bounded},
-        {"two vertices", plain(ObjectKind::Polygon, makePolygon({{0, 0, 0}, {1, 0, 0}})),
-         Reach::Never},
-        {"collinear vertices",
-         plain(ObjectKind::Polygon, makePolygon({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}})), Reach::Never},
+        {"triangle", (makePolygon({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}})), Reach::Bounded},
+        {"two vertices", (makePolygon({{0, 0, 0}, {1, 0, 0}})), Reach::Never},
+        {"collinear vertices", (makePolygon({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}})), Reach::Never},
         {"coincident vertices then a triangle",
-         plain(ObjectKind::Polygon, makePolygon({{0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}})),
-         Reach::Bounded},
-        {"sliver triangle",
-         plain(ObjectKind::Polygon, makePolygon({{0, 0, 0}, {1, 0, 0}, {1, 1e-5, 0}})),
-         Reach::Unbounded},
+         (makePolygon({{0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}})), Reach::Bounded},
+        {"sliver triangle", (makePolygon({{0, 0, 0}, {1, 0, 0}, {1, 1e-5, 0}})), Reach::Unbounded},
         // Its Gram determinant rounds to exactly 0: every barycentric test fails.
-        {"needle triangle",
-         plain(ObjectKind::Polygon, makePolygon({{0, 0, 0}, {1, 0, 0}, {1, 1e-9, 0}})),
-         Reach::Never},
-        {"polygon with a NaN vertex",
-         plain(ObjectKind::Polygon, makePolygon({{0, 0, 0}, {1, 0, 0}, {0, nan, 0}})),
+        {"needle triangle", (makePolygon({{0, 0, 0}, {1, 0, 0}, {1, 1e-9, 0}})), Reach::Never},
+        {"polygon with a NaN vertex", (makePolygon({{0, 0, 0}, {1, 0, 0}, {0, nan, 0}})),
          Reach::Unbounded},
-        {"ellipsoid",
-         plain(ObjectKind::Ellipsoid, makeEllipsoid({0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {0, 0, 4})),
-         Reach::Bounded},
-        {"singular ellipsoid",
-         plain(ObjectKind::Ellipsoid, makeEllipsoid({0, 0, 0}, {2, 0, 0}, {4, 0, 0}, {0, 0, 4})),
+        {"ellipsoid", (makeEllipsoid({0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {0, 0, 4})), Reach::Bounded},
+        {"singular ellipsoid", (makeEllipsoid({0, 0, 0}, {2, 0, 0}, {4, 0, 0}, {0, 0, 4})),
          Reach::Never},
-        {"needle ellipsoid",
-         plain(ObjectKind::Ellipsoid, makeEllipsoid({0, 0, 0}, {1, 0, 0}, {0, 1e-6, 0}, {0, 0, 1})),
+        {"needle ellipsoid", (makeEllipsoid({0, 0, 0}, {1, 0, 0}, {0, 1e-6, 0}, {0, 0, 1})),
          Reach::Unbounded},
-        {"octahedron",
-         plain(ObjectKind::Octahedron, makeOctahedron({0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1})),
+        {"octahedron", (makeOctahedron({0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1})),
          Reach::Bounded},
-        {"flat octahedron",
-         plain(ObjectKind::Octahedron, makeOctahedron({0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 0})),
+        {"flat octahedron", (makeOctahedron({0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 0})),
          Reach::Unbounded},
     };
     for (const ReachCase& c : cases) {
@@ -232,12 +210,12 @@ TEST(ObjectBounds, SortsObjectsByWhetherBoundsCanBeTrusted) {
 }
 
 TEST(ObjectBounds, EncloseTheShape) {
-    const ObjectBounds sphere = objectBounds(plain(ObjectKind::Sphere, makeSphere({1, 2, 3}, -2)));
+    const ObjectBounds sphere = objectBounds((makeSphere({1, 2, 3}, -2)));
     EXPECT_LE(sphere.box.lower.x, -1.0);
     EXPECT_GE(sphere.box.upper.z, 5.0);
     EXPECT_LT(sphere.box.upper.z, 5.001);
-    const ObjectBounds ellipsoid = objectBounds(
-        plain(ObjectKind::Ellipsoid, makeEllipsoid({0, 0, 0}, {3, 4, 0}, {0, 0, 1}, {-4, 3, 0})));
+    const ObjectBounds ellipsoid =
+        objectBounds((makeEllipsoid({0, 0, 0}, {3, 4, 0}, {0, 0, 1}, {-4, 3, 0})));
     // Each coordinate reaches as far as the length of that row of the axis matrix.
     EXPECT_LE(ellipsoid.box.lower.x, -5.0);
     EXPECT_GE(ellipsoid.box.upper.y, 5.0);
@@ -248,11 +226,11 @@ TEST(ObjectBounds, EncloseTheShape) {
 // The tree holds every object with bounds once; the others are tested by every search.
 TEST(Accelerator, HoldsEveryHittableObjectOnce) {
     Scene scene;
-    addObject(scene, plain(ObjectKind::Sphere, makeSphere({0, 0, -5}, 1)));
-    addObject(scene, plain(ObjectKind::Box, makeBox({0, -1, 0}, {1, 0, 0}, {0, 0, 1}, {})));
-    addObject(scene, plain(ObjectKind::Polygon, makePolygon({{0, 0, 0}})));
+    addObject(scene, plain(makeSphere({0, 0, -5}, 1)));
+    addObject(scene, plain(makeBox({0, -1, 0}, {1, 0, 0}, {0, 0, 1}, {})));
+    addObject(scene, plain(makePolygon({{0, 0, 0}})));
     for (int i = 0; i < 50; ++i) {
-        addObject(scene, plain(ObjectKind::Sphere, makeSphere({i * 3.0, 0, -5}, 1)));
+        addObject(scene, plain(makeSphere({i * 3.0, 0, -5}, 1)));
     }
     buildAccelerator(scene);
     const Bvh& bvh = scene.accelerator;
@@ -271,10 +249,10 @@ TEST(Accelerator, HoldsEveryHittableObjectOnce) {
 // every object; a scene assembled without building one is scanned.
 TEST(Accelerator, IsDroppedWhenTheObjectsChange) {
     Scene scene;
-    addObject(scene, plain(ObjectKind::Sphere, makeSphere({0, 0, -10}, 1)));
+    addObject(scene, plain(makeSphere({0, 0, -10}, 1)));
     buildAccelerator(scene);
     ASSERT_TRUE(scene.accelerator.built);
-    addObject(scene, plain(ObjectKind::Sphere, makeSphere({0, 0, -5}, 1)));
+    addObject(scene, plain(makeSphere({0, 0, -5}, 1)));
     EXPECT_FALSE(scene.accelerator.built);
     Ray ray = makeRay({0, 0, 0}, {0, 0, -1});
     ASSERT_TRUE(findNearestHit(scene, noStop, ray));
@@ -284,8 +262,8 @@ TEST(Accelerator, IsDroppedWhenTheObjectsChange) {
     buildAccelerator(scene);
     resetScene(scene);
     EXPECT_FALSE(scene.accelerator.built);
-    addObject(scene, plain(ObjectKind::Sphere, makeSphere({0, 0, -3}, 1)));
-    addObject(scene, plain(ObjectKind::Sphere, makeSphere({0, 0, -8}, 1)));
+    addObject(scene, plain(makeSphere({0, 0, -3}, 1)));
+    addObject(scene, plain(makeSphere({0, 0, -8}, 1)));
     ray = makeRay({0, 0, 0}, {0, 0, -1});
     ASSERT_TRUE(findNearestHit(scene, noStop, ray));
     EXPECT_EQ(ray.objectIndex, 0u);
@@ -295,7 +273,7 @@ TEST(Accelerator, IsDroppedWhenTheObjectsChange) {
 TEST(Accelerator, StopBeforeTheSearchLeavesTheRayUntouched) {
     Scene scene;
     for (int i = 0; i < 20; ++i) {
-        addObject(scene, plain(ObjectKind::Sphere, makeSphere({0, 0, -3.0 * (i + 1)}, 1)));
+        addObject(scene, plain(makeSphere({0, 0, -3.0 * (i + 1)}, 1)));
     }
     buildAccelerator(scene);
     const std::atomic<bool> stop{true};
@@ -316,11 +294,9 @@ TEST(Accelerator, NearlyCoincidentShapesSeenFromAfar) {
         for (int i = dice.integer(2, 60); i > 0; --i) {
             const Vector3 c = centre + dice.vector(1e-9) * (dice.chance(0.5) ? 1.0 : 1e3);
             if (dice.chance(0.5)) {
-                addObject(scene, plain(ObjectKind::Sphere,
-                                       makeSphere(c, r * (1 + dice.uniform(-1e-12, 1e-12)))));
+                addObject(scene, plain(makeSphere(c, r * (1 + dice.uniform(-1e-12, 1e-12)))));
             } else {
-                addObject(scene, plain(ObjectKind::Ellipsoid,
-                                       makeEllipsoid(c, {r * dice.uniform(0.2, 5), 0, 0}, {0, r, 0},
+                addObject(scene, plain(makeEllipsoid(c, {r * dice.uniform(0.2, 5), 0, 0}, {0, r, 0},
                                                      {0, 0, r * dice.uniform(0.2, 5)})));
             }
         }
@@ -342,9 +318,8 @@ TEST(Accelerator, NearlyCoincidentShapesSeenFromAfar) {
 // split them by position, and the earliest copy must still win.
 TEST(Accelerator, IdenticalCopiesGoToTheEarliest) {
     Scene scene;
-    const SceneObject triangle =
-        plain(ObjectKind::Polygon, makePolygon({{-1, -1, -4}, {1, -1, -4}, {0, 1, -4}}));
-    const SceneObject sphere = plain(ObjectKind::Sphere, makeSphere({0, 0, -2}, 0.5));
+    const SceneObject triangle = plain(makePolygon({{-1, -1, -4}, {1, -1, -4}, {0, 1, -4}}));
+    const SceneObject sphere = plain(makeSphere({0, 0, -2}, 0.5));
     for (int i = 0; i < 300; ++i) {
         addObject(scene, i % 3 == 0 ? sphere : triangle);
     }
@@ -367,16 +342,17 @@ TEST(ObjectBounds, ContainEveryReportedHit) {
     for (std::uint64_t seed = 1; seed <= 200; ++seed) {
         SceneDice dice(seed);
         const Scene scene = rt::testing::randomScene(dice, 20, 8.0);
-        for (const SceneObject& object : scene.objects) {
+        for (std::uint32_t index = 0; index < objectCount(scene); ++index) {
+            const Shape& object = shapeAt(scene, index);
             const ObjectBounds bounds = objectBounds(object);
             Scene alone;
-            addObject(alone, object);
+            addObject(alone, makeSceneObject(object, materialAt(scene, index)));
             for (int i = 0; i < 200; ++i) {
                 Ray ray = rt::testing::randomRay(dice, alone, 8.0);
                 if (!withinHierarchyScope(ray)) {
                     continue; // such rays are always given to the plain scan
                 }
-                const double d = intersectObject(ray, object);
+                const double d = intersectShape(ray, object);
                 if (!(d < NO_HIT_DISTANCE)) {
                     continue;
                 }
@@ -391,7 +367,8 @@ TEST(ObjectBounds, ContainEveryReportedHit) {
                 const Vector3 h = ray.hitPoint;
                 ASSERT_TRUE(h.x >= low.x && h.y >= low.y && h.z >= low.z && h.x <= high.x &&
                             h.y <= high.y && h.z <= high.z)
-                    << "seed " << seed << ", kind " << int(object.kind) << ", " << describeRay(ray);
+                    << "seed " << seed << ", kind " << int(kindOf(object)) << ", "
+                    << describeRay(ray);
             }
         }
     }

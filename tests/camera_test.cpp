@@ -32,7 +32,7 @@ TEST(Camera, DefaultEyeIsNotAtATenth) {
 }
 
 TEST(Camera, StoresUpAsDownAndEyeOffsetAsGiven) {
-    const Camera camera = makeCamera(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12);
+    const Camera camera = makeCamera({1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12});
     EXPECT_EQ(camera.windowCentre, (Vector3{1, 2, 3}));
     EXPECT_EQ(camera.right, (Vector3{4, 5, 6}));
     EXPECT_EQ(camera.down, (Vector3{-7, -8, -9}));
@@ -51,8 +51,8 @@ class AspectRatio : public testing::TestWithParam<AspectCase> {};
 
 TEST_P(AspectRatio, IsLengthOfRightOverLengthOfUp) {
     const AspectCase& c = GetParam();
-    const Camera camera =
-        makeCamera(0, 0, 0, c.right.x, c.right.y, c.right.z, c.up.x, c.up.y, c.up.z, 0, 0, 1);
+    const Camera camera = makeCamera({0, 0, 0}, {c.right.x, c.right.y, c.right.z},
+                                     {c.up.x, c.up.y, c.up.z}, {0, 0, 1});
     if (std::isnan(c.aspect)) {
         EXPECT_TRUE(std::isnan(camera.aspectRatio));
     } else {
@@ -115,7 +115,7 @@ TEST(Camera, LastPixelStopsOnePixelShortOfTheEdge) {
 
 TEST(Camera, DirectionsAreUnitAndThroughTheWindowPoint) {
     // A camera with a tilted window and an eye off its axis.
-    const Camera camera = makeCamera(1, 2, 3, 2, 0, 1, 0, 1.5, 0, 0.5, -0.25, 4);
+    const Camera camera = makeCamera({1, 2, 3}, {2, 0, 1}, {0, 1.5, 0}, {0.5, -0.25, 4});
     const Vector3 eye = eyePoint(camera);
     for (int k = 0; k <= 8; ++k) {
         const double x = 10.0 * k;

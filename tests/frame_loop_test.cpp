@@ -12,7 +12,7 @@
 using namespace rt;
 using rt::test::Facing;
 using rt::test::makeObject;
-using rt::test::Material;
+using rt::test::Surface;
 using rt::test::triangleAcrossZ;
 
 struct FitCase {
@@ -162,13 +162,13 @@ protected:
     // across the top-left of the default view and a sphere lower right.
     void buildScene() {
         addObject(scene, makeObject(makePolygon({{-3, 3, -2}, {0.2, 3, -3}, {-3, 0, -1}}),
-                                    Material{.colour = {0.9, 0.3, 0.1}, .reflectivity = 0.3}));
+                                    Surface{.colour = {0.9, 0.3, 0.1}, .reflectivity = 0.3}));
         addObject(scene,
-                  makeObject(makeSphere({0.3, -0.2, -1}, 0.4), Material{.colour = {0.2, 0.6, 0.9},
-                                                                        .reflectivity = 0.5,
-                                                                        .permittivity = 2.25}));
+                  makeObject(makeSphere({0.3, -0.2, -1}, 0.4), Surface{.colour = {0.2, 0.6, 0.9},
+                                                                       .reflectivity = 0.5,
+                                                                       .permittivity = 2.25}));
         addLight(scene, {{2, 3, 4}, {1, 1, 1}, 0});
-        setAmbient(scene, 0.1, 0.1, 0.1);
+        setAmbient(scene, {0.1, 0.1, 0.1});
     }
 };
 
@@ -187,7 +187,7 @@ TEST_F(RenderFrame, EmptySceneInDepthIsWhiteRowByRow) {
 
 TEST_F(RenderFrame, EveryModeDrawsItsPixelRoutineInRowOrder) {
     buildScene();
-    setCamera(scene, 0.1, 0.1, 1, 0.5, 0, 0, 0, 0.25, 0, 0, 0, 1); // aspect 2
+    setCamera(scene, {0.1, 0.1, 1}, {0.5, 0, 0}, {0, 0.25, 0}, {0, 0, 1}); // aspect 2
     for (RenderMode mode :
          {RenderMode::Preview, RenderMode::Render, RenderMode::Normals, RenderMode::Depth}) {
         target.events.clear();
@@ -251,7 +251,8 @@ class FrameWithoutPixels : public RenderFrame, public testing::WithParamInterfac
 
 TEST_P(FrameWithoutPixels, StillStartsAndFinishes) {
     const NoPixelCase& c = GetParam();
-    setCamera(scene, 0, 0, 0, c.right.x, c.right.y, c.right.z, c.up.x, c.up.y, c.up.z, 0, 0, 1);
+    setCamera(scene, {0, 0, 0}, {c.right.x, c.right.y, c.right.z}, {c.up.x, c.up.y, c.up.z},
+              {0, 0, 1});
     run(RenderMode::Depth, c.clientWidth, c.clientHeight);
     ASSERT_EQ(target.events.size(), 2u);
     EXPECT_EQ(target.events.front(), (Event{Event::Start, c.clientWidth, c.clientHeight, 0}));

@@ -15,7 +15,7 @@
 
 using namespace rt;
 using rt::test::makeObject;
-using rt::test::Material;
+using rt::test::Surface;
 
 namespace {
 
@@ -109,8 +109,8 @@ void PrintTo(const HostileScene& scene, std::ostream* out) {
 // the eye, a light above and behind it, and a little ambient light.
 Scene stage() {
     Scene scene;
-    setCamera(scene, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 2);
-    setAmbient(scene, 0.1, 0.1, 0.1);
+    setCamera(scene, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 2});
+    setAmbient(scene, {0.1, 0.1, 0.1});
     addLight(scene, {{2, 2, 2}, {1, 1, 1}, 0.5});
     return scene;
 }
@@ -121,17 +121,17 @@ Scene finished(Scene scene) {
 }
 
 // A scene of one object in front of the camera.
-Scene stageWith(Geometry geometry, const Material& material = {}) {
+Scene stageWith(Shape geometry, const Surface& material = {}) {
     Scene scene = stage();
     addObject(scene, makeObject(std::move(geometry), material));
     return finished(std::move(scene));
 }
 
 // Mirror-like glass: every hit spawns a reflected and a transmitted ray.
-const Material GLASS{{0.9, 0.9, 1}, 0.9, 80, {1, 1, 1}, 2.25, 1};
+const Surface GLASS{{0.9, 0.9, 1}, 0.9, 80, {1, 1, 1}, 2.25, 1};
 
 // One of each kind of object, all well inside the view, each made of `material`.
-Scene everyKindWith(const Material& material) {
+Scene everyKindWith(const Surface& material) {
     Scene scene = stage();
     addObject(scene, makeObject(makeSphere({0, 0, -5}, 1), material));
     addObject(scene,
@@ -227,7 +227,7 @@ const std::vector<HostileScene> HOSTILE_SCENES{
     {"AirOfIndexZero",
      [] {
          Scene scene = everyKindWith(GLASS);
-         setAir(scene, 0, 0, 0, 0, 0);
+         setAir(scene, 0, 0, {0, 0, 0});
          return scene;
      },
      Sight::Something},
@@ -237,7 +237,7 @@ const std::vector<HostileScene> HOSTILE_SCENES{
          addLight(scene, {{INF, 0, 0}, {1, 1, 1}, 1});
          addLight(scene, {{0, 0, 3}, {INF, -INF, NaN}, INF});
          addLight(scene, {{1e308, 1e308, 1e308}, {1e308, 1e308, 1e308}, 1e308});
-         setAmbient(scene, NaN, INF, -INF);
+         setAmbient(scene, {NaN, INF, -INF});
          return scene;
      },
      Sight::Something},
@@ -295,28 +295,28 @@ const std::vector<HostileScene> HOSTILE_SCENES{
     {"EyeOnTheViewWindow",
      [] {
          Scene scene = stageWith(makeSphere({0, 0, 0}, 0.5));
-         scene.camera = makeCamera(0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0);
+         scene.camera = makeCamera({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0});
          return scene;
      },
      Sight::Something},
     {"EyeAtInfinity",
      [] {
          Scene scene = everyKindWith(GLASS);
-         scene.camera = makeCamera(0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, INF);
+         scene.camera = makeCamera({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, INF});
          return scene;
      },
      Sight::Nothing},
     {"NanCameraCentre",
      [] {
          Scene scene = everyKindWith(GLASS);
-         scene.camera = makeCamera(NaN, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 2);
+         scene.camera = makeCamera({NaN, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 2});
          return scene;
      },
      Sight::Nothing},
     {"HugeCamera",
      [] {
          Scene scene = everyKindWith(GLASS);
-         scene.camera = makeCamera(0, 0, 1e308, 1e150, 0, 0, 0, 1e150, 0, 0, 0, 1e308);
+         scene.camera = makeCamera({0, 0, 1e308}, {1e150, 0, 0}, {0, 1e150, 0}, {0, 0, 1e308});
          return scene;
      },
      Sight::AnyPicture},
@@ -324,28 +324,28 @@ const std::vector<HostileScene> HOSTILE_SCENES{
     {"CameraVectorsOfInfiniteLength",
      [] {
          Scene scene = everyKindWith(GLASS);
-         scene.camera = makeCamera(0, 0, 0, 1e308, 0, 0, 0, 1e308, 0, 0, 0, 2);
+         scene.camera = makeCamera({0, 0, 0}, {1e308, 0, 0}, {0, 1e308, 0}, {0, 0, 2});
          return scene;
      },
      Sight::NoPicture},
     {"RightVectorOfLengthZero",
      [] {
          Scene scene = everyKindWith(GLASS);
-         scene.camera = makeCamera(0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2);
+         scene.camera = makeCamera({0, 0, 0}, {0, 0, 0}, {0, 1, 0}, {0, 0, 2});
          return scene;
      },
      Sight::NoPicture},
     {"UpVectorOfLengthZero",
      [] {
          Scene scene = everyKindWith(GLASS);
-         scene.camera = makeCamera(0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2);
+         scene.camera = makeCamera({0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 0, 2});
          return scene;
      },
      Sight::NoPicture},
     {"NanRightVector",
      [] {
          Scene scene = everyKindWith(GLASS);
-         scene.camera = makeCamera(0, 0, 0, NaN, 0, 0, 0, 1, 0, 0, 0, 2);
+         scene.camera = makeCamera({0, 0, 0}, {NaN, 0, 0}, {0, 1, 0}, {0, 0, 2});
          return scene;
      },
      Sight::NoPicture},
@@ -409,7 +409,7 @@ TEST(HostileNumbers, LightAtAHitPointBlackensOnlyThatPixel) {
     Scene scene = stage();
     scene.lights.clear();
     addLight(scene, {{0, 0, -4}, {1, 1, 1}, 0.5});
-    setAmbient(scene, 0.2, 0.2, 0.2);
+    setAmbient(scene, {0.2, 0.2, 0.2});
     addObject(scene, makeObject(makePolygon({{-8, -8, -4}, {8, -8, -4}, {0, 8, -4}})));
     scene = finished(std::move(scene));
 

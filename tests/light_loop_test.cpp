@@ -21,7 +21,7 @@ void PrintTo(ShadowMode mode, std::ostream* os) {
 using namespace rt;
 using rt::test::Facing;
 using rt::test::makeObject;
-using rt::test::Material;
+using rt::test::Surface;
 using rt::test::triangleAcrossZ;
 
 namespace {
@@ -43,7 +43,7 @@ protected:
     }
 
     Vector3 shade(const Ray& ray, Vector3 normal) {
-        return shadeLocal(context(), ray, 0, normal, {1, 1, 1});
+        return shadeLocal(context(), test::surfacePointOf(scene, ray, 0, normal, {1, 1, 1}));
     }
 
     void useShadows(ShadowMode mode) { selectShadowMode(options, mode); }
@@ -56,8 +56,8 @@ const Vector3 BLACK{0, 0, 0};
 
 struct BlockerCase {
     const char* name;
-    Geometry blocker;
-    Material material;
+    Shape blocker;
+    Surface material;
     Vector3 expected;
 };
 
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
             BlockerCase{"OpaqueSphere", makeSphere({0, 0, 5}, 1), {}, BLACK},
             // Light never passes through a transparent object.
             BlockerCase{"GlassSphere", makeSphere({0, 0, 5}, 1),
-                        Material{.reflectivity = 1, .permittivity = 2.25}, BLACK},
+                        Surface{.reflectivity = 1, .permittivity = 2.25}, BLACK},
             BlockerCase{"Beside", makeSphere({3, 0, 5}, 1), {}, WHITE})),
     [](const testing::TestParamInfo<std::tuple<ShadowMode, BlockerCase>>& info) {
         return std::string(std::get<0>(info.param) == ShadowMode::Hard ? "Hard" : "Soft") +
@@ -157,9 +157,9 @@ TEST_P(Ambient, AddedOnceAfterTheLights) {
     const AmbientCase& c = GetParam();
     options.ambient = c.ambientOption;
     addObject(scene,
-              makeObject(triangleAcrossZ(0, 50, Facing::PlusZ), Material{.colour = {1, 0.5, 0}}));
+              makeObject(triangleAcrossZ(0, 50, Facing::PlusZ), Surface{.colour = {1, 0.5, 0}}));
     const Ray ray = searched({0, 0, 5}, {0, 0, -1});
-    setAmbient(scene, 0.2, 0.2, 0.2);
+    setAmbient(scene, {0.2, 0.2, 0.2});
     addLight(scene, {{0, 0, 10}, {0.5, 0.5, 0.5}, 0});
     if (c.lightBlocked) {
         addObject(scene, makeObject(makeSphere({0, 0, 5}, 1)));
@@ -178,11 +178,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LightLoop, AmbientWithoutLights) {
     options.ambient = true;
-    addObject(scene, makeObject(makeSphere({0, 0, 0}, 1), Material{.colour = {1, 0.5, 0}}));
+    addObject(scene, makeObject(makeSphere({0, 0, 0}, 1), Surface{.colour = {1, 0.5, 0}}));
     const Ray ray = searched({0, 0, 5}, {0, 0, -1});
-    setAmbient(scene, 0.2, 0.2, 0.2);
+    setAmbient(scene, {0.2, 0.2, 0.2});
     EXPECT_EQ(shade(ray, {0, 0, 1}), (Vector3{0.2, 0.1, 0}));
-    setAmbient(scene, 0, 0, 0);
+    setAmbient(scene, {0, 0, 0});
     EXPECT_EQ(shade(ray, {0, 0, 1}), BLACK);
 }
 

@@ -9,7 +9,7 @@
 
 using namespace rt;
 using rt::test::makeObject;
-using rt::test::Material;
+using rt::test::Surface;
 
 namespace {
 
@@ -31,13 +31,15 @@ protected:
     void setUp(Vector3 surfaceColour, double shininess, Vector3 lightPosition,
                Vector3 lightColour = {1, 1, 1}) {
         addObject(scene, makeObject(makeSphere({0, 0, -1}, 1),
-                                    Material{.colour = surfaceColour, .shininess = shininess}));
+                                    Surface{.colour = surfaceColour, .shininess = shininess}));
         addLight(scene, {lightPosition, lightColour, 0});
     }
 
     Vector3 term(const Ray& ray, double reflectionWeight, Vector3 normal, Vector3 attenuation,
                  Vector3 toLight) {
-        return lightTerm(scene, options, 0, ray, reflectionWeight, normal, attenuation, toLight);
+        return lightTerm(options, lightAt(scene, 0),
+                         test::surfacePointOf(scene, ray, reflectionWeight, normal, attenuation),
+                         toLight);
     }
 };
 
@@ -96,10 +98,11 @@ TEST_P(Highlight, DependsOnAngleToMirroredLight) {
     Scene scene;
     RenderOptions options;
     addObject(scene, makeObject(makeSphere({0, 0, -1}, 1),
-                                Material{.colour = {0, 0, 0}, .shininess = c.shininess}));
+                                Surface{.colour = {0, 0, 0}, .shininess = c.shininess}));
     addLight(scene, {{0, 0, 10}, {1, 0.5, 0.25}, 0});
     const Ray ray = hitAt(c.viewer, {0, 0, 0});
-    EXPECT_THAT(lightTerm(scene, options, 0, ray, 1, {0, 0, 1}, {1, 1, 1}, {0, 0, 1}),
+    EXPECT_THAT(lightTerm(options, lightAt(scene, 0),
+                          test::surfacePointOf(scene, ray, 1, {0, 0, 1}, {1, 1, 1}), {0, 0, 1}),
                 rt::test::IsNear(c.expected, 1e-15));
 }
 
@@ -136,7 +139,9 @@ TEST_P(DistanceAttenuation, ScalesEachChannelByFactorToTheDistance) {
     addLight(scene, {c.lightPosition, {1, 1, 1}, 0});
     const Ray ray = hitAt({0, 0, 10}, {0, 0, 0});
     const Vector3 toLight = normalize(c.lightPosition);
-    EXPECT_EQ(lightTerm(scene, options, 0, ray, 0, toLight, c.attenuation, toLight), c.expected);
+    EXPECT_EQ(lightTerm(options, lightAt(scene, 0),
+                        test::surfacePointOf(scene, ray, 0, toLight, c.attenuation), toLight),
+              c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -152,10 +157,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LightTermAttenuation, AppliesToHighlightToo) {
     Scene scene;
     RenderOptions options;
-    addObject(scene, makeObject(makeSphere({0, 0, -1}, 1), Material{.colour = {0, 0, 0}}));
+    addObject(scene, makeObject(makeSphere({0, 0, -1}, 1), Surface{.colour = {0, 0, 0}}));
     addLight(scene, {{0, 0, 2}, {1, 1, 1}, 0});
     const Ray ray = hitAt({0, 0, 10}, {0, 0, 0});
-    EXPECT_EQ(lightTerm(scene, options, 0, ray, 1, {0, 0, 1}, {0.5, 1, 1}, {0, 0, 1}),
+    EXPECT_EQ(lightTerm(options, lightAt(scene, 0),
+                        test::surfacePointOf(scene, ray, 1, {0, 0, 1}, {0.5, 1, 1}), {0, 0, 1}),
               (Vector3{0.25, 1, 1}));
 }
 
@@ -163,31 +169,34 @@ class ShadePreview : public testing::Test {
 protected:
     Scene scene;
     void SetUp() override {
-        addObject(scene, makeObject(makeSphere({0, 0, -1}, 1), Material{.colour = {0.5, 1, 0.25}}));
+        addObject(scene, makeObject(makeSphere({0, 0, -1}, 1), Surface{.colour = {0.5, 1, 0.25}}));
     }
 };
 
 TEST_F(ShadePreview, HeadOnGivesTheColour) {
-    EXPECT_EQ(shadePreview(scene, hitAt({0, 0, 5}, {0, 0, 0}), {0, 0, 1}), (Vector3{0.5, 1, 0.25}));
+    EXPECT_EQ(shadePreview(materialAt(scene, 0), hitAt({0, 0, 5}, {0, 0, 0}), {0, 0, 1}),
+              (Vector3{0.5, 1, 0.25}));
 }
 
 TEST_F(ShadePreview, BackFaceShadedLikeFrontFace) {
-    EXPECT_EQ(shadePreview(scene, hitAt({0, 0, 5}, {0, 0, 0}), {0, 0, -1}),
+    EXPECT_EQ(shadePreview(materialAt(scene, 0), hitAt({0, 0, 5}, {0, 0, 0}), {0, 0, -1}),
               (Vector3{0.5, 1, 0.25}));
 }
 
 TEST_F(ShadePreview, EdgeOnIsBlack) {
-    EXPECT_EQ(shadePreview(scene, hitAt({5, 0, 0}, {0, 0, 0}), {0, 0, 1}), (Vector3{0, 0, 0}));
+    EXPECT_EQ(shadePreview(materialAt(scene, 0), hitAt({5, 0, 0}, {0, 0, 0}), {0, 0, 1}),
+              (Vector3{0, 0, 0}));
 }
 
 TEST_F(ShadePreview, ScalesByCosineToTheViewer) {
     // From (0, 3, 4) the unit vector back is (0, 0.6, 0.8).
-    EXPECT_THAT(shadePreview(scene, hitAt({0, 3, 4}, {0, 0, 0}), {0, 0, 1}),
+    EXPECT_THAT(shadePreview(materialAt(scene, 0), hitAt({0, 3, 4}, {0, 0, 0}), {0, 0, 1}),
                 rt::test::IsNear(Vector3{0.4, 0.8, 0.2}, 1e-16));
 }
 
 TEST_F(ShadePreview, IgnoresLightsAndOptions) {
     addLight(scene, {{0, 0, 5}, {0, 0, 0}, 0});
-    setAmbient(scene, 1, 1, 1);
-    EXPECT_EQ(shadePreview(scene, hitAt({0, 0, 5}, {0, 0, 0}), {0, 0, 1}), (Vector3{0.5, 1, 0.25}));
+    setAmbient(scene, {1, 1, 1});
+    EXPECT_EQ(shadePreview(materialAt(scene, 0), hitAt({0, 0, 5}, {0, 0, 0}), {0, 0, 1}),
+              (Vector3{0.5, 1, 0.25}));
 }

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "geometry/convex_solid_intersection.h"
-#include "geometry/nearest_hit.h"
+#include "scene/scene_search.h"
 #include "test_support.h"
 
 using namespace rt;
@@ -19,7 +19,7 @@ protected:
     Scene scene;
     std::atomic<bool> stop{false};
 
-    void add(Geometry geometry) { addObject(scene, makeObject(std::move(geometry))); }
+    void add(Shape geometry) { addObject(scene, makeObject(std::move(geometry))); }
     bool search(Ray& ray) { return findNearestHit(scene, stop, ray); }
 };
 
@@ -116,17 +116,6 @@ TEST_F(NearestHit, NaNDistanceNeverWins) {
     rt::test::expectResultsUntouched(ray);
 }
 
-TEST_F(NearestHit, UnknownKindIsSkipped) {
-    SceneObject strange = makeObject(makeSphere({0, 0, 5}, 1));
-    strange.kind = static_cast<ObjectKind>(5);
-    addObject(scene, strange);
-    add(makeSphere({0, 0, 10}, 1));
-    Ray ray = makeRay({0, 0, 0}, {0, 0, 1});
-    ASSERT_TRUE(search(ray));
-    EXPECT_EQ(ray.objectIndex, 1u);
-    EXPECT_EQ(ray.t, 9.0);
-}
-
 // A flat box seen edge-on from outside its plane clips to an empty interval only
 // through tNear = tFar + 1, which cannot move the sentinel; it must still never win.
 TEST_F(NearestHit, FlatBoxEdgeOnFromOutsideIsNeverReported) {
@@ -141,7 +130,7 @@ TEST_F(NearestHit, FlatBoxEdgeOnFromOutsideIsNeverReported) {
 // works along the normalised direction.
 struct LengthTwoCase {
     const char* name;
-    Geometry geometry;
+    Shape geometry;
     double t;
     double tolerance; // the octahedron's unit normals are rounded
 };
@@ -151,7 +140,7 @@ class DirectionOfLengthTwo : public testing::TestWithParam<LengthTwoCase> {};
 TEST_P(DirectionOfLengthTwo, HitTenUnitsAway) {
     Ray ray = makeRay({0, 0, 0}, {0, 0, 2});
     const LengthTwoCase& c = GetParam();
-    EXPECT_NEAR(intersectObject(ray, makeObject(c.geometry)), 10.0, c.tolerance);
+    EXPECT_NEAR(intersectShape(ray, c.geometry), 10.0, c.tolerance);
     EXPECT_NEAR(ray.t, c.t, c.tolerance);
     EXPECT_THAT(ray.hitPoint, rt::test::IsNear(Vector3{0, 0, 10}, 2 * c.tolerance));
 }

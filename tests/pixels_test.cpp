@@ -13,7 +13,7 @@
 using namespace rt;
 using rt::test::Facing;
 using rt::test::makeObject;
-using rt::test::Material;
+using rt::test::Surface;
 using rt::test::triangleAcrossZ;
 
 namespace {
@@ -36,16 +36,16 @@ TEST_F(DiagnosticPixels, EmptySceneIsBlackInPreviewAndNormalsAndWhiteInDepth) {
 }
 
 TEST_F(DiagnosticPixels, PreviewHeadOnIsTheColourWhateverTheLights) {
-    addObject(scene, makeObject(triangleAcrossZ(-3, 1, Facing::PlusZ),
-                                Material{.colour = {0.5, 0.25, 1}}));
+    addObject(scene,
+              makeObject(triangleAcrossZ(-3, 1, Facing::PlusZ), Surface{.colour = {0.5, 0.25, 1}}));
     addLight(scene, {{0, 0, -1}, {0, 0, 0}, 0});
-    setAmbient(scene, 1, 1, 1);
+    setAmbient(scene, {1, 1, 1});
     EXPECT_EQ(previewPixel(context(), lookDown()), (Vector3{0.5, 0.25, 1}));
 }
 
 TEST_F(DiagnosticPixels, PreviewScalesByCosineOfTheView) {
     addObject(scene,
-              makeObject(triangleAcrossZ(-3, 10, Facing::PlusZ), Material{.colour = {1, 1, 1}}));
+              makeObject(triangleAcrossZ(-3, 10, Facing::PlusZ), Surface{.colour = {1, 1, 1}}));
     const Ray ray = makeRay({0, 0, 0}, {0, 0.6, -0.8});
     EXPECT_THAT(previewPixel(context(), ray), rt::test::IsNear(Vector3{0.8, 0.8, 0.8}, 1e-15));
 }
@@ -137,8 +137,8 @@ protected:
     static constexpr int SIZE = 100;
 
     void SetUp() override {
-        setCamera(scene, 0, 0, 0, 50, 0, 0, 0, 50, 0, 0, 0, 100);
-        setAmbient(scene, 1, 1, 1);
+        setCamera(scene, {0, 0, 0}, {50, 0, 0}, {0, 50, 0}, {0, 0, 100});
+        setAmbient(scene, {1, 1, 1});
     }
 
     static Vector3 onPlane(double x, double y) { return {x - 50, 50 - y, 0}; }
@@ -325,11 +325,11 @@ TEST_F(RenderPixel, StopMakesEverySettingBlack) {
 
 // The full render starts its rays in the air, whatever its index.
 TEST_F(RenderPixel, PrimaryRaysStartInTheAir) {
-    setAir(scene, 2.25, 1, 1, 1, 1);
+    setAir(scene, 2.25, 1, {1, 1, 1});
     // Index 1.5 like the air: a ray from the air is taken as entering it and is
     // not attenuated by the sphere's own attenuation (0, 0, 0).
     addObject(scene, makeObject(makeSphere({0, 0, 0}, 1000),
-                                Material{.attenuation = {0, 0, 0}, .permittivity = 2.25}));
+                                Surface{.attenuation = {0, 0, 0}, .permittivity = 2.25}));
     EXPECT_EQ(render(10, 20), WHITE);
 }
 

@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "geometry/nearest_hit.h"
 #include "scene/scene.h"
+#include "scene/scene_search.h"
 
 namespace rt::testing {
 
@@ -70,12 +70,16 @@ private:
     std::mt19937_64 engine_;
 };
 
-inline SceneObject withMaterial(SceneDice& dice, ObjectKind kind, Geometry geometry) {
+inline SceneObject withMaterial(SceneDice& dice, Shape geometry) {
     const bool glass = dice.chance(0.2);
-    return makeSceneObject(kind, std::move(geometry), dice.uniform(0, 1), dice.uniform(0, 1),
-                           dice.uniform(0, 1), dice.chance(0.5) ? dice.uniform(0, 1) : 0.0,
-                           dice.uniform(1, 100), dice.uniform(0.8, 1), dice.uniform(0.8, 1),
-                           dice.uniform(0.8, 1), glass ? 2.25 : dice.uniform(1, 10000), 1.0);
+    // Drawn one by one: the order of evaluation of call arguments is unspecified.
+    const Vector3 colour{dice.uniform(0, 1), dice.uniform(0, 1), dice.uniform(0, 1)};
+    const double reflectivity = dice.chance(0.5) ? dice.uniform(0, 1) : 0.0;
+    const double shininess = dice.uniform(1, 100);
+    const Vector3 attenuation{dice.uniform(0.8, 1), dice.uniform(0.8, 1), dice.uniform(0.8, 1)};
+    const double permittivity = glass ? 2.25 : dice.uniform(1, 10000);
+    return makeSceneObject(std::move(geometry), makeMaterial(colour, reflectivity, shininess,
+                                                             attenuation, permittivity, 1.0));
 }
 
 // Three axes, sometimes degenerate: a zero axis, two parallel axes or a flat triple.
@@ -108,11 +112,11 @@ inline SceneObject randomObject(SceneDice& dice, double range) {
     switch (dice.integer(0, 4)) {
     case 0: {
         const double radius = dice.chance(0.05) ? 0.0 : dice.chance(0.1) ? -size : size;
-        return withMaterial(dice, ObjectKind::Sphere, makeSphere(at, radius));
+        return withMaterial(dice, makeSphere(at, radius));
     }
     case 1:
         randomAxes(dice, size, a1, a2, a3);
-        return withMaterial(dice, ObjectKind::Box, makeBox(at, a1, a2, a3));
+        return withMaterial(dice, makeBox(at, a1, a2, a3));
     case 2: {
         std::vector<Vector3> vertices;
         const int count = dice.chance(0.1) ? dice.integer(0, 2) : dice.integer(3, 6);
@@ -125,21 +129,21 @@ inline SceneObject randomObject(SceneDice& dice, double range) {
         if (count >= 3 && dice.chance(0.1)) {
             vertices[2] = vertices[0] + (vertices[1] - vertices[0]) * 3.0; // collinear
         }
-        return withMaterial(dice, ObjectKind::Polygon, makePolygon(std::move(vertices)));
+        return withMaterial(dice, makePolygon(std::move(vertices)));
     }
     case 3:
         randomAxes(dice, size, a1, a2, a3);
-        return withMaterial(dice, ObjectKind::Ellipsoid, makeEllipsoid(at, a1, a2, a3));
+        return withMaterial(dice, makeEllipsoid(at, a1, a2, a3));
     default:
         randomAxes(dice, size, a1, a2, a3);
-        return withMaterial(dice, ObjectKind::Octahedron, makeOctahedron(at, a1, a2, a3));
+        return withMaterial(dice, makeOctahedron(at, a1, a2, a3));
     }
 }
 
 // Breaks one number of the object's geometry with NaN, an infinity or a huge value.
 inline SceneObject poisoned(SceneDice& dice, SceneObject object) {
     const double bad = dice.poison();
-    switch (object.kind) {
+    switch (kindOf(object.geometry)) {
     case ObjectKind::Sphere: {
         auto& s = *std::get_if<SphereGeometry>(&object.geometry);
         (dice.chance(0.5) ? s.radius : s.centre.y) = bad;
@@ -177,7 +181,8 @@ inline Scene randomScene(SceneDice& dice, int count, double range) {
     Scene scene;
     for (int i = 0; i < count; ++i) {
         if (i > 0 && dice.chance(0.05)) {
-            addObject(scene, scene.objects[dice.integer(0, i - 1)]);
+            const auto copied = static_cast<std::uint32_t>(dice.integer(0, i - 1));
+            addObject(scene, makeSceneObject(shapeAt(scene, copied), materialAt(scene, copied)));
         } else if (dice.chance(0.04)) {
             addObject(scene, poisoned(dice, randomObject(dice, range)));
         } else {
@@ -185,33 +190,32 @@ inline Scene randomScene(SceneDice& dice, int count, double range) {
         }
     }
     if (dice.chance(0.3)) { // a floor: a box with a zero axis is the whole plane y = c
-        addObject(scene, withMaterial(dice, ObjectKind::Box,
-                                      makeBox({0, -range, 0}, {1, 0, 0}, {0, 0, 1}, {})));
+        addObject(scene, withMaterial(dice, makeBox({0, -range, 0}, {1, 0, 0}, {0, 0, 1}, {})));
     }
     return scene;
 }
 
 // A point the ray should pass: an object's centre, a vertex, or somewhere in space.
 inline Vector3 randomTarget(SceneDice& dice, const Scene& scene, double range) {
-    if (scene.objects.empty() || dice.chance(0.2)) {
+    if (scene.shapes.empty() || dice.chance(0.2)) {
         return dice.point(range);
     }
-    const SceneObject& object = scene.objects[dice.integer(0, int(scene.objects.size()) - 1)];
-    switch (object.kind) {
+    const Shape& shape = scene.shapes[dice.integer(0, int(scene.shapes.size()) - 1)];
+    switch (kindOf(shape)) {
     case ObjectKind::Sphere: {
-        const auto& s = *std::get_if<SphereGeometry>(&object.geometry);
+        const auto& s = *std::get_if<SphereGeometry>(&shape);
         return s.centre;
     }
     case ObjectKind::Box:
-        return std::get_if<BoxGeometry>(&object.geometry)->corner;
+        return std::get_if<BoxGeometry>(&shape)->corner;
     case ObjectKind::Polygon: {
-        const auto& v = std::get_if<PolygonGeometry>(&object.geometry)->vertices;
+        const auto& v = std::get_if<PolygonGeometry>(&shape)->vertices;
         return v.empty() ? Vector3{} : v[dice.integer(0, int(v.size()) - 1)];
     }
     case ObjectKind::Ellipsoid:
-        return std::get_if<EllipsoidGeometry>(&object.geometry)->centre;
+        return std::get_if<EllipsoidGeometry>(&shape)->centre;
     case ObjectKind::Octahedron:
-        return std::get_if<OctahedronGeometry>(&object.geometry)->centre;
+        return std::get_if<OctahedronGeometry>(&shape)->centre;
     }
     return {};
 }
@@ -228,10 +232,10 @@ inline Ray randomRay(SceneDice& dice, const Scene& scene, double range) {
     if (sort <= 4) {
         direction = normalize(randomTarget(dice, scene, range) - origin);
     }
-    if (sort == 5 && !scene.objects.empty()) {
+    if (sort == 5 && !scene.shapes.empty()) {
         // Tangent to a sphere, or nearly: the worst case of the quadratic.
-        const SceneObject& object = scene.objects[dice.integer(0, int(scene.objects.size()) - 1)];
-        if (const auto* s = std::get_if<SphereGeometry>(&object.geometry)) {
+        const Shape& shape = scene.shapes[dice.integer(0, int(scene.shapes.size()) - 1)];
+        if (const auto* s = std::get_if<SphereGeometry>(&shape)) {
             const Vector3 toCentre = s->centre - origin;
             const Vector3 side = normalize(cross(toCentre, dice.unitVector()));
             const Vector3 touch =
@@ -248,7 +252,7 @@ inline Ray randomRay(SceneDice& dice, const Scene& scene, double range) {
     if (sort == 7) {
         direction = direction * dice.uniform(0.01, 100.0); // not unit length
     }
-    if (sort == 9 && !scene.objects.empty()) {
+    if (sort == 9 && !scene.shapes.empty()) {
         // From a surface, as reflected, refracted and shadow rays start.
         Ray probe = makeRay(origin, normalize(randomTarget(dice, scene, range) - origin));
         const std::atomic<bool> noStop{false};

@@ -75,8 +75,13 @@ std::string dataFile(const char* name) {
     return std::string(RAYTRACER_SOURCE_DIR) + "/tests/data/" + name;
 }
 
+// Object i as it was added: its shape and material.
+SceneObject objectOf(const Scene& scene, std::uint32_t i) {
+    return makeSceneObject(shapeAt(scene, i), materialAt(scene, i));
+}
+
 void dumpGeometry(std::ostream& out, const SceneObject& object) {
-    switch (object.kind) {
+    switch (kindOf(object.geometry)) {
     case ObjectKind::Sphere: {
         const auto& sphere = std::get<SphereGeometry>(object.geometry);
         out << "sphere " << sphere.centre << ' ' << sphere.radius;
@@ -122,17 +127,19 @@ std::string dump(const Scene& scene) {
     for (const Light& light : scene.lights) {
         out << "light " << light.position << light.colour << ' ' << light.radius << '\n';
     }
-    for (const SceneObject& object : scene.objects) {
+    for (std::uint32_t i = 0; i < objectCount(scene); ++i) {
+        const SceneObject object = objectOf(scene, i);
         dumpGeometry(out, object);
-        out << " material " << object.colour << ' ' << object.reflectivity << ' '
-            << object.shininess << ' ' << object.attenuation << ' ' << object.permittivity << ' '
-            << object.permeability << ' ' << object.refractiveIndex << '\n';
+        out << " material " << object.material.colour << ' ' << object.material.reflectivity << ' '
+            << object.material.shininess << ' ' << object.material.attenuation << ' '
+            << object.material.permittivity << ' ' << object.material.permeability << ' '
+            << object.material.refractiveIndex << '\n';
     }
     return out.str();
 }
 
 std::array<Vector3, 4> solidVectors(const SceneObject& object) {
-    switch (object.kind) {
+    switch (kindOf(object.geometry)) {
     case ObjectKind::Box: {
         const auto& box = std::get<BoxGeometry>(object.geometry);
         return {box.corner, box.axis1, box.axis2, box.axis3};
@@ -159,17 +166,17 @@ TEST(SceneLoader, SphereRecordFillsEveryField) {
     EXPECT_TRUE(loaded.report.clean()) << describe(loaded.report);
     ASSERT_EQ(objectCount(loaded.scene), 1u);
     EXPECT_EQ(lightCount(loaded.scene), 0u);
-    const SceneObject& sphere = objectAt(loaded.scene, 0);
-    ASSERT_EQ(sphere.kind, ObjectKind::Sphere);
+    const SceneObject sphere = objectOf(loaded.scene, 0);
+    ASSERT_EQ(kindOf(sphere.geometry), ObjectKind::Sphere);
     EXPECT_EQ(std::get<SphereGeometry>(sphere.geometry).centre, (Vector3{0, 0, -5}));
     EXPECT_EQ(std::get<SphereGeometry>(sphere.geometry).radius, 1.0);
-    EXPECT_EQ(sphere.colour, (Vector3{1, 0, 0}));
-    EXPECT_EQ(sphere.reflectivity, 0.5);
-    EXPECT_EQ(sphere.shininess, 20.0);
-    EXPECT_EQ(sphere.attenuation, (Vector3{1, 1, 1}));
-    EXPECT_EQ(sphere.permittivity, 1.0);
-    EXPECT_EQ(sphere.permeability, 1.0);
-    EXPECT_EQ(sphere.refractiveIndex, 1.0);
+    EXPECT_EQ(sphere.material.colour, (Vector3{1, 0, 0}));
+    EXPECT_EQ(sphere.material.reflectivity, 0.5);
+    EXPECT_EQ(sphere.material.shininess, 20.0);
+    EXPECT_EQ(sphere.material.attenuation, (Vector3{1, 1, 1}));
+    EXPECT_EQ(sphere.material.permittivity, 1.0);
+    EXPECT_EQ(sphere.material.permeability, 1.0);
+    EXPECT_EQ(sphere.material.refractiveIndex, 1.0);
 }
 
 TEST(SceneLoader, LightRecordFillsPositionColourAndRadius) {
@@ -225,18 +232,18 @@ TEST(SceneLoader, SolidsTakeTheirFourVectorsAndMaterialInFileOrder) {
                                                 "0.4 50 (0.6,0.7,0.8) 9 4");
         EXPECT_TRUE(loaded.report.clean()) << describe(loaded.report);
         ASSERT_EQ(objectCount(loaded.scene), 1u);
-        const SceneObject& object = objectAt(loaded.scene, 0);
-        ASSERT_EQ(object.kind, solid.kind);
+        const SceneObject object = objectOf(loaded.scene, 0);
+        ASSERT_EQ(kindOf(object.geometry), solid.kind);
         const std::array<Vector3, 4> expected = {Vector3{1, 2, 3}, Vector3{4, 0, 0},
                                                  Vector3{0, 5, 0}, Vector3{0, 0, 6}};
         EXPECT_EQ(solidVectors(object), expected);
-        EXPECT_EQ(object.colour, (Vector3{0.1, 0.2, 0.3}));
-        EXPECT_EQ(object.reflectivity, 0.4);
-        EXPECT_EQ(object.shininess, 50.0);
-        EXPECT_EQ(object.attenuation, (Vector3{0.6, 0.7, 0.8}));
-        EXPECT_EQ(object.permittivity, 9.0);
-        EXPECT_EQ(object.permeability, 4.0);
-        EXPECT_EQ(object.refractiveIndex, 6.0);
+        EXPECT_EQ(object.material.colour, (Vector3{0.1, 0.2, 0.3}));
+        EXPECT_EQ(object.material.reflectivity, 0.4);
+        EXPECT_EQ(object.material.shininess, 50.0);
+        EXPECT_EQ(object.material.attenuation, (Vector3{0.6, 0.7, 0.8}));
+        EXPECT_EQ(object.material.permittivity, 9.0);
+        EXPECT_EQ(object.material.permeability, 4.0);
+        EXPECT_EQ(object.material.refractiveIndex, 6.0);
     }
 }
 
@@ -244,17 +251,17 @@ TEST(SceneLoader, BoxAndEllipsoidRecordsDeriveTheirData) {
     const Loaded loaded = load("Box(1,2,3) (4,0,0) (0,5,0) (0,0,6) (1,1,1) 0 1 (1,1,1) 1 1\n"
                                "Ellipsoid(0,0,0) (2,0,0) (0,4,0) (0,0,8) (1,1,1) 0 1 (1,1,1) 1 1");
     ASSERT_EQ(objectCount(loaded.scene), 2u);
-    const auto& box = std::get<BoxGeometry>(objectAt(loaded.scene, 0).geometry);
+    const auto& box = std::get<BoxGeometry>(shapeAt(loaded.scene, 0));
     EXPECT_EQ(box.planes[0].point, (Vector3{1, 2, 3}));
     EXPECT_EQ(box.planes[0].normal, (Vector3{0, -24, 0})); // axis1 x axis3
-    EXPECT_TRUE(std::get<EllipsoidGeometry>(objectAt(loaded.scene, 1).geometry).invertible);
+    EXPECT_TRUE(std::get<EllipsoidGeometry>(shapeAt(loaded.scene, 1)).invertible);
 }
 
 TEST(SceneLoader, DoublePyramidRecordBuildsOutwardFaceNormals) {
     const Loaded loaded =
         load("DoublePyramid(0,0,0) (0,1,0) (1,0,0) (0,0,1) (1,1,1) 0 1 (1,1,1) 1 1");
     ASSERT_EQ(objectCount(loaded.scene), 1u);
-    const auto& octahedron = std::get<OctahedronGeometry>(objectAt(loaded.scene, 0).geometry);
+    const auto& octahedron = std::get<OctahedronGeometry>(shapeAt(loaded.scene, 0));
     const std::array<Vector3, 4> middle = {Vector3{1, 0, 0}, Vector3{0, 0, 1}, Vector3{-1, 0, 0},
                                            Vector3{0, 0, -1}};
     const std::array<Vector3, 8> raw = {Vector3{1, 1, 0},   Vector3{0, 1, 1},  Vector3{-1, -1, 0},
@@ -272,13 +279,13 @@ TEST(SceneLoader, PolygonReadsCountThenVerticesThenMaterial) {
         load("Polygon 3 (0,0,0) (1,0,0) (0,1,0) (0.5,0.6,0.7) 0.1 5 (1,1,1) 2.25 1");
     EXPECT_TRUE(loaded.report.clean()) << describe(loaded.report);
     ASSERT_EQ(objectCount(loaded.scene), 1u);
-    const SceneObject& object = objectAt(loaded.scene, 0);
-    ASSERT_EQ(object.kind, ObjectKind::Polygon);
+    const SceneObject object = objectOf(loaded.scene, 0);
+    ASSERT_EQ(kindOf(object.geometry), ObjectKind::Polygon);
     const auto& polygon = std::get<PolygonGeometry>(object.geometry);
     EXPECT_EQ(polygon.vertexCount, 3u);
     EXPECT_EQ(polygon.vertices, (std::vector<Vector3>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
-    EXPECT_EQ(object.colour, (Vector3{0.5, 0.6, 0.7}));
-    EXPECT_EQ(object.refractiveIndex, 1.5);
+    EXPECT_EQ(object.material.colour, (Vector3{0.5, 0.6, 0.7}));
+    EXPECT_EQ(object.material.refractiveIndex, 1.5);
 }
 
 TEST(SceneLoader, PolygonWithCountZeroHasItsMaterialRightAfterTheCount) {
@@ -286,16 +293,16 @@ TEST(SceneLoader, PolygonWithCountZeroHasItsMaterialRightAfterTheCount) {
     EXPECT_TRUE(loaded.report.clean()) << describe(loaded.report);
     ASSERT_EQ(objectCount(loaded.scene), 1u);
     EXPECT_EQ(lightCount(loaded.scene), 1u);
-    const SceneObject& object = objectAt(loaded.scene, 0);
-    ASSERT_EQ(object.kind, ObjectKind::Polygon);
+    const SceneObject object = objectOf(loaded.scene, 0);
+    ASSERT_EQ(kindOf(object.geometry), ObjectKind::Polygon);
     EXPECT_EQ(std::get<PolygonGeometry>(object.geometry).vertexCount, 0u);
     EXPECT_TRUE(std::get<PolygonGeometry>(object.geometry).vertices.empty());
-    EXPECT_EQ(object.colour, (Vector3{0.5, 0.6, 0.7}));
-    EXPECT_EQ(object.reflectivity, 0.1);
-    EXPECT_EQ(object.shininess, 5.0);
-    EXPECT_EQ(object.attenuation, (Vector3{0.9, 0.8, 0.7}));
-    EXPECT_EQ(object.permittivity, 2.25);
-    EXPECT_EQ(object.permeability, 1.0);
+    EXPECT_EQ(object.material.colour, (Vector3{0.5, 0.6, 0.7}));
+    EXPECT_EQ(object.material.reflectivity, 0.1);
+    EXPECT_EQ(object.material.shininess, 5.0);
+    EXPECT_EQ(object.material.attenuation, (Vector3{0.9, 0.8, 0.7}));
+    EXPECT_EQ(object.material.permittivity, 2.25);
+    EXPECT_EQ(object.material.permeability, 1.0);
 }
 
 // A text and a plainer text that must load into exactly the same scene, cleanly.
@@ -474,7 +481,7 @@ TEST(SceneLoader, HugeVertexCountAllocatesOnlyForTheVerticesRead) {
         readScene(input, scene);
         EXPECT_LT(largestAllocation.load(), std::size_t{1} << 20);
         ASSERT_EQ(objectCount(scene), 1u);
-        const auto& polygon = std::get<PolygonGeometry>(objectAt(scene, 0).geometry);
+        const auto& polygon = std::get<PolygonGeometry>(shapeAt(scene, 0));
         EXPECT_EQ(polygon.vertexCount, 3u);
         EXPECT_EQ(polygon.vertices.size(), 3u);
     }
@@ -531,7 +538,7 @@ TEST(SceneLoader, TenThousandRecordsLoad) {
     ASSERT_EQ(lightCount(loaded.scene), 2000u);
     for (std::uint32_t k : {0u, 4000u, 7999u}) {
         const double record = k + k / 4; // every fifth record is a light
-        EXPECT_EQ(std::get<SphereGeometry>(objectAt(loaded.scene, k).geometry).centre.x, record);
+        EXPECT_EQ(std::get<SphereGeometry>(shapeAt(loaded.scene, k)).centre.x, record);
     }
     EXPECT_EQ(lightAt(loaded.scene, 1999).position.x, 9999.0);
 }
@@ -545,9 +552,9 @@ TEST(SceneLoaderFile, ExampleSceneLoadsEveryRecord) {
     const ObjectKind kinds[] = {ObjectKind::Sphere,    ObjectKind::Sphere,     ObjectKind::Box,
                                 ObjectKind::Ellipsoid, ObjectKind::Octahedron, ObjectKind::Polygon};
     for (std::uint32_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(objectAt(scene, i).kind, kinds[i]);
+        EXPECT_EQ(kindOf(shapeAt(scene, i)), kinds[i]);
     }
-    EXPECT_EQ(objectAt(scene, 1).refractiveIndex, 100.0);
+    EXPECT_EQ(materialAt(scene, 1).refractiveIndex, 100.0);
     EXPECT_EQ(scene.ambientColour, (Vector3{0.1, 0.1, 0.1}));
     EXPECT_EQ(scene.camera.aspectRatio, 1.0 / 0.75);
 }

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "geometry/nearest_hit.h"
+#include "scene/scene_search.h"
 #include "test_support.h"
 
 using namespace rt;
@@ -40,9 +40,9 @@ TEST(Scene, ResetPutsEverythingBack) {
     addObject(scene, makeObject(makePolygon({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}})));
     addObject(scene, makeObject(makeSphere({0, 0, 0}, 1)));
     addLight(scene, {{1, 2, 3}, {1, 1, 1}, 0.5});
-    setAmbient(scene, 0.1, 0.2, 0.3);
-    setAir(scene, 4, 1, 0.5, 0.5, 0.5);
-    setCamera(scene, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1);
+    setAmbient(scene, {0.1, 0.2, 0.3});
+    setAir(scene, 4, 1, {0.5, 0.5, 0.5});
+    setCamera(scene, {0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {0, 0, 1});
     resetScene(scene);
     expectDefaults(scene);
 }
@@ -54,17 +54,17 @@ TEST(Scene, AppendsInOrder) {
     addLight(scene, {{1, 0, 0}, {1, 1, 1}, 0});
     addLight(scene, {{2, 0, 0}, {1, 1, 1}, 0});
     ASSERT_EQ(objectCount(scene), 2u);
-    EXPECT_EQ(objectAt(scene, 0).kind, ObjectKind::Sphere);
-    EXPECT_EQ(objectAt(scene, 1).kind, ObjectKind::Box);
+    EXPECT_EQ(kindOf(shapeAt(scene, 0)), ObjectKind::Sphere);
+    EXPECT_EQ(kindOf(shapeAt(scene, 1)), ObjectKind::Box);
     ASSERT_EQ(lightCount(scene), 2u);
     EXPECT_EQ(lightAt(scene, 1).position, (Vector3{2, 0, 0}));
 }
 
 TEST(Scene, SettersStoreValuesInOrder) {
     Scene scene;
-    setAmbient(scene, 0.1, 0.2, 0.3);
+    setAmbient(scene, {0.1, 0.2, 0.3});
     EXPECT_EQ(scene.ambientColour, (Vector3{0.1, 0.2, 0.3}));
-    setAir(scene, 4, 1, 0.25, 0.5, 0.75);
+    setAir(scene, 4, 1, {0.25, 0.5, 0.75});
     EXPECT_EQ(scene.air.permittivity, 4.0);
     EXPECT_EQ(scene.air.permeability, 1.0);
     EXPECT_EQ(scene.air.attenuation, (Vector3{0.25, 0.5, 0.75}));
@@ -85,11 +85,10 @@ class RefractiveIndex : public testing::TestWithParam<IndexCase> {};
 
 TEST_P(RefractiveIndex, IsRootOfProductForObjectsAndAir) {
     const IndexCase& c = GetParam();
-    const SceneObject object =
-        makeSceneObject(ObjectKind::Sphere, makeSphere({0, 0, 0}, 1), 0.1, 0.2, 0.3, 0.4, 5, 0.6,
-                        0.7, 0.8, c.permittivity, c.permeability);
+    const Material object =
+        makeMaterial({0.1, 0.2, 0.3}, 0.4, 5, {0.6, 0.7, 0.8}, c.permittivity, c.permeability);
     Scene scene;
-    setAir(scene, c.permittivity, c.permeability, 1, 1, 1);
+    setAir(scene, c.permittivity, c.permeability, {1, 1, 1});
     if (std::isnan(c.refractiveIndex)) {
         EXPECT_TRUE(std::isnan(object.refractiveIndex));
         EXPECT_TRUE(std::isnan(scene.air.refractiveIndex));
@@ -107,17 +106,17 @@ INSTANTIATE_TEST_SUITE_P(Scene, RefractiveIndex,
                                          IndexCase{-1, 1, NAN}, IndexCase{2, -0.5, NAN}));
 
 TEST(Scene, MakeSceneObjectKeepsFieldOrder) {
-    const SceneObject o = makeSceneObject(ObjectKind::Sphere, makeSphere({1, 2, 3}, 4), 0.1, 0.2,
-                                          0.3, 0.4, 5, 0.6, 0.7, 0.8, 2.25, 1);
-    EXPECT_EQ(o.kind, ObjectKind::Sphere);
+    const SceneObject o = makeSceneObject(
+        makeSphere({1, 2, 3}, 4), makeMaterial({0.1, 0.2, 0.3}, 0.4, 5, {0.6, 0.7, 0.8}, 2.25, 1));
+    EXPECT_EQ(kindOf(o.geometry), ObjectKind::Sphere);
     EXPECT_EQ(std::get<SphereGeometry>(o.geometry).centre, (Vector3{1, 2, 3}));
     EXPECT_EQ(std::get<SphereGeometry>(o.geometry).radius, 4.0);
-    EXPECT_EQ(o.colour, (Vector3{0.1, 0.2, 0.3}));
-    EXPECT_EQ(o.reflectivity, 0.4);
-    EXPECT_EQ(o.shininess, 5.0);
-    EXPECT_EQ(o.attenuation, (Vector3{0.6, 0.7, 0.8}));
-    EXPECT_EQ(o.permittivity, 2.25);
-    EXPECT_EQ(o.permeability, 1.0);
+    EXPECT_EQ(o.material.colour, (Vector3{0.1, 0.2, 0.3}));
+    EXPECT_EQ(o.material.reflectivity, 0.4);
+    EXPECT_EQ(o.material.shininess, 5.0);
+    EXPECT_EQ(o.material.attenuation, (Vector3{0.6, 0.7, 0.8}));
+    EXPECT_EQ(o.material.permittivity, 2.25);
+    EXPECT_EQ(o.material.permeability, 1.0);
 }
 
 TEST(Shapes, BoxAndEllipsoidKeepTheirVectorsAsGiven) {
@@ -142,7 +141,7 @@ TEST(Shapes, EmptyPolygonIsStillAnObjectThatIsNeverHit) {
     Scene scene;
     addObject(scene, makeObject(makePolygon({})));
     EXPECT_EQ(objectCount(scene), 1u);
-    EXPECT_EQ(std::get<PolygonGeometry>(objectAt(scene, 0).geometry).vertexCount, 0u);
+    EXPECT_EQ(std::get<PolygonGeometry>(shapeAt(scene, 0)).vertexCount, 0u);
     const std::atomic<bool> stop{false};
     Ray ray = makeRay({0, 0, -1}, {0, 0, 1});
     EXPECT_FALSE(findNearestHit(scene, stop, ray));

@@ -27,7 +27,7 @@ class SurfaceNormal : public testing::Test {
 protected:
     Scene scene;
 
-    std::uint32_t add(Geometry geometry) {
+    std::uint32_t add(Shape geometry) {
         addObject(scene, makeObject(std::move(geometry)));
         return objectCount(scene) - 1;
     }
@@ -77,11 +77,4 @@ TEST_F(SurfaceNormal, EllipsoidNormalPointsAwayFromCentreFromEitherSide) {
 TEST_F(SurfaceNormal, FlatEllipsoidHasZeroNormal) {
     const std::uint32_t flat = add(makeEllipsoid({0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {0, 0, 0}));
     EXPECT_EQ(surfaceNormal(scene, hitResult(flat, {2, 0, 0})), (Vector3{0, 0, 0}));
-}
-
-TEST_F(SurfaceNormal, UnknownKindHasZeroNormal) {
-    SceneObject strange = makeObject(makeSphere({0, 0, 0}, 1));
-    strange.kind = static_cast<ObjectKind>(7);
-    addObject(scene, strange);
-    EXPECT_EQ(surfaceNormal(scene, hitResult(0, {1, 0, 0}, {1, 0, 0})), (Vector3{0, 0, 0}));
 }

@@ -11,9 +11,10 @@
 
 #include <gmock/gmock.h>
 
-#include "geometry/nearest_hit.h"
-#include "render/render_context.h"
 #include "scene/scene.h"
+#include "scene/scene_search.h"
+#include "shading/render_context.h"
+#include "shading/surface_point.h"
 
 namespace rt {
 
@@ -24,7 +25,7 @@ inline void PrintTo(const Vector3& v, std::ostream* os) {
 
 namespace test {
 
-struct Material {
+struct Surface {
     Vector3 colour{1.0, 1.0, 1.0};
     double reflectivity = 0.0;
     double shininess = 1.0;
@@ -33,12 +34,17 @@ struct Material {
     double permeability = 1.0;
 };
 
-// The kind follows the geometry: the variant's alternatives are in ObjectKind order.
-inline SceneObject makeObject(Geometry geometry, const Material& m = {}) {
-    const auto kind = static_cast<ObjectKind>(geometry.index());
-    return makeSceneObject(kind, std::move(geometry), m.colour.x, m.colour.y, m.colour.z,
-                           m.reflectivity, m.shininess, m.attenuation.x, m.attenuation.y,
-                           m.attenuation.z, m.permittivity, m.permeability);
+inline SceneObject makeObject(Shape geometry, const Surface& m = {}) {
+    return makeSceneObject(std::move(geometry),
+                           makeMaterial(m.colour, m.reflectivity, m.shininess, m.attenuation,
+                                        m.permittivity, m.permeability));
+}
+
+// The hit that `ray` reports, as the lighting model sees it.
+inline SurfacePoint surfacePointOf(const Scene& scene, const Ray& ray, double reflectionWeight,
+                                   Vector3 normal, Vector3 mediumAttenuation) {
+    return {ray.hitPoint,     ray.origin,       normal, materialAt(scene, ray.objectIndex),
+            reflectionWeight, mediumAttenuation};
 }
 
 enum class Facing { PlusZ, MinusZ };

@@ -10,7 +10,7 @@
 using namespace rt;
 using rt::test::Facing;
 using rt::test::makeObject;
-using rt::test::Material;
+using rt::test::Surface;
 using rt::test::triangleAcrossZ;
 
 namespace {
@@ -19,7 +19,7 @@ namespace {
 // its own colour, which makes it a marker for the rays that reach it.
 class Tracer : public testing::Test, protected rt::test::RenderFixture {
 protected:
-    void SetUp() override { setAmbient(scene, 1, 1, 1); }
+    void SetUp() override { setAmbient(scene, {1, 1, 1}); }
 
     Vector3 trace(Vector3 origin, Vector3 direction, double mediumIndex = 1.0,
                   int depth = MAX_TRACE_DEPTH) {
@@ -27,7 +27,7 @@ protected:
     }
 };
 
-const Material GLASS{.colour = {0, 0, 0}, .reflectivity = 1, .permittivity = 2.25};
+const Surface GLASS{.colour = {0, 0, 0}, .reflectivity = 1, .permittivity = 2.25};
 
 } // namespace
 
@@ -62,13 +62,13 @@ class HeadOnGlass : public Tracer, public testing::WithParamInterface<FresnelCas
 
 TEST_P(HeadOnGlass, SplitsReflectivityByFresnel) {
     const FresnelCase& c = GetParam();
-    Material glass = GLASS;
+    Surface glass = GLASS;
     glass.reflectivity = c.reflectivity;
     addObject(scene, makeObject(triangleAcrossZ(5, 1, Facing::MinusZ), glass));
     addObject(scene,
-              makeObject(triangleAcrossZ(10, 1, Facing::MinusZ), Material{.colour = {0, 1, 0}}));
+              makeObject(triangleAcrossZ(10, 1, Facing::MinusZ), Surface{.colour = {0, 1, 0}}));
     addObject(scene,
-              makeObject(triangleAcrossZ(-5, 1, Facing::PlusZ), Material{.colour = {1, 0, 0}}));
+              makeObject(triangleAcrossZ(-5, 1, Facing::PlusZ), Surface{.colour = {1, 0, 0}}));
     options.reflection = c.reflection;
     options.transmission = c.transmission;
     EXPECT_THAT(trace({0, 0, 0}, {0, 0, 1}), rt::test::IsNear(c.expected, 1e-15));
@@ -87,9 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FresnelCase>& info) { return info.param.name; });
 
 TEST_F(Tracer, ReflectivityZeroGivesLocalColourOnly) {
-    setAmbient(scene, 0, 0, 0);
+    setAmbient(scene, {0, 0, 0});
     addObject(scene, makeObject(triangleAcrossZ(0, 50, Facing::PlusZ),
-                                Material{.colour = {0.5, 0.5, 0.5}, .shininess = 0}));
+                                Surface{.colour = {0.5, 0.5, 0.5}, .shininess = 0}));
     // A lit marker where the mirror ray would go.
     addObject(scene, makeObject(triangleAcrossZ(20, 50, Facing::MinusZ)));
     addLight(scene, {{0, 0, 10}, {1, 1, 1}, 0});
@@ -98,7 +98,7 @@ TEST_F(Tracer, ReflectivityZeroGivesLocalColourOnly) {
 }
 
 TEST_F(Tracer, RaysLeavingTheSceneAddNothing) {
-    Material glass = GLASS;
+    Surface glass = GLASS;
     glass.colour = {0.5, 0.25, 0.125};
     addObject(scene, makeObject(triangleAcrossZ(5, 1, Facing::MinusZ), glass));
     EXPECT_EQ(trace({0, 0, 0}, {0, 0, 1}), (Vector3{0.5, 0.25, 0.125}));
@@ -121,7 +121,7 @@ class TotalInternalReflection : public Tracer,
 TEST_P(TotalInternalReflection, ReflectsWholeReflectivityAtEveryLevel) {
     const TotalReflectionCase& c = GetParam();
     addObject(scene, makeObject(makeSphere({0, 0, 0}, 1),
-                                Material{.reflectivity = c.reflectivity, .permittivity = 2.25}));
+                                Surface{.reflectivity = c.reflectivity, .permittivity = 2.25}));
     const double expected = c.expected;
     EXPECT_EQ(trace({0, 0.8, 0}, {1, 0, 0}, 1.5, c.depth), (Vector3{expected, expected, expected}));
 }
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the light and the rest leaves the sphere into the black background.
 TEST_F(Tracer, HeadOnFromInsideIsPartlyTransmitted) {
     addObject(scene, makeObject(makeSphere({0, 0, 0}, 1),
-                                Material{.reflectivity = 1, .permittivity = 2.25}));
+                                Surface{.reflectivity = 1, .permittivity = 2.25}));
     const Vector3 colour = trace({0, 0, 0}, {1, 0, 0}, 1.5);
     const double f = 0.04;
     const double expected = (1 - std::pow(f, 11)) / (1 - f);
@@ -160,10 +160,9 @@ class MediumCrossed : public Tracer, public testing::WithParamInterface<MediumCa
 
 TEST_P(MediumCrossed, AttenuatesBySideOfSurface) {
     const MediumCase& c = GetParam();
-    setAir(scene, 1, 1, 1, 0.5, 1);
-    addObject(scene,
-              makeObject(makeSphere({0, 0, 0}, 2),
-                         Material{.attenuation = {0.5, 1, 1}, .permittivity = c.permittivity}));
+    setAir(scene, 1, 1, {1, 0.5, 1});
+    addObject(scene, makeObject(makeSphere({0, 0, 0}, 2), Surface{.attenuation = {0.5, 1, 1},
+                                                                  .permittivity = c.permittivity}));
     options.attenuation = c.attenuationOption;
     EXPECT_EQ(trace({0, 0, 0}, {0, 0, 1}, c.mediumIndex), c.expected);
 }
@@ -183,11 +182,11 @@ INSTANTIATE_TEST_SUITE_P(
 // A glass sphere between the eye and a green marker: the refracted ray carries
 // index 1.5 inside and the air's index again after leaving, reaching the marker.
 TEST_F(Tracer, RefractedRayCrossesGlassSphereHeadOn) {
-    Material glass = GLASS;
+    Surface glass = GLASS;
     glass.reflectivity = 1;
     addObject(scene, makeObject(makeSphere({0, 0, 5}, 1), glass));
     addObject(scene,
-              makeObject(triangleAcrossZ(10, 1, Facing::MinusZ), Material{.colour = {0, 1, 0}}));
+              makeObject(triangleAcrossZ(10, 1, Facing::MinusZ), Surface{.colour = {0, 1, 0}}));
     const Vector3 colour = trace({0, 0, 0}, {0, 0, 1});
     // Through two surfaces: 0.96 squared, plus the light bouncing inside the sphere.
     EXPECT_GT(colour.y, 0.96 * 0.96);

@@ -21,17 +21,18 @@ namespace rt::test {
 
 // One sphere straight ahead of the default camera; renders in a moment.
 inline void addFacingSphere(Scene& scene) {
-    addObject(scene, makeSceneObject(ObjectKind::Sphere, makeSphere({0.1, 0.1, -3.0}, 1.0), 0.8,
-                                     0.2, 0.2, 0.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0));
+    addObject(scene,
+              makeSceneObject(makeSphere({0.1, 0.1, -3.0}, 1.0),
+                              makeMaterial({0.8, 0.2, 0.2}, 0.0, 1.0, {1.0, 1.0, 1.0}, 1.0, 1.0)));
 }
 
 // Spheres far to the side: never hit, but every ray tests them, which makes each
 // pixel slow without changing the picture.
 inline void addBallast(Scene& scene, int count) {
     for (int i = 0; i < count; ++i) {
-        addObject(scene,
-                  makeSceneObject(ObjectKind::Sphere, makeSphere({1000.0 + i, 1000.0, 0.0}, 0.1),
-                                  1.0, 1.0, 1.0, 0.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0));
+        addObject(scene, makeSceneObject(
+                             makeSphere({1000.0 + i, 1000.0, 0.0}, 0.1),
+                             makeMaterial({1.0, 1.0, 1.0}, 0.0, 1.0, {1.0, 1.0, 1.0}, 1.0, 1.0)));
     }
 }
 
@@ -40,10 +41,10 @@ inline void addBallast(Scene& scene, int count) {
 // takes many seconds.
 inline void makeLitWallScene(Scene& scene, int ballast) {
     resetScene(scene);
-    addObject(scene, makeSceneObject(ObjectKind::Box,
-                                     makeBox({-50.0, -50.0, -3.0}, {100.0, 0.0, 0.0},
-                                             {0.0, 100.0, 0.0}, {0.0, 0.0, 1.0}),
-                                     0.3, 0.3, 0.3, 0.5, 1.0, 1.0, 1.0, 1.0, 10000.0, 1.0));
+    addObject(scene, makeSceneObject(
+                         makeBox({-50.0, -50.0, -3.0}, {100.0, 0.0, 0.0}, {0.0, 100.0, 0.0},
+                                 {0.0, 0.0, 1.0}),
+                         makeMaterial({0.3, 0.3, 0.3}, 0.5, 1.0, {1.0, 1.0, 1.0}, 10000.0, 1.0)));
     addLight(scene, Light{{0.1, 0.1, 2.0}, {0.5, 0.5, 0.5}, 0.0});
     addBallast(scene, ballast);
 }

@@ -235,7 +235,7 @@ private slots:
         QCOMPARE(exitCode, 7);
         QCOMPARE(started.count(), 0);
         QCOMPARE(chooserCalls, 0);
-        QVERIFY(!options->busy);
+        QVERIFY(!window->busy());
         QVERIFY(!pictureOf(*window).exists());
         QVERIFY(menusShowBusy(*window, false));
         verifyMarksMirrorFlags();
@@ -245,7 +245,7 @@ private slots:
         QSignalSpy ended(window.get(), &MainWindow::frameEnded);
         QTest::keyClick(window.get(), Qt::Key_Escape);
         window->runCommand(STOP_COMMAND);
-        QVERIFY(!options->busy);
+        QVERIFY(!window->busy());
         QVERIFY(menusShowBusy(*window, false));
         QVERIFY(!pictureOf(*window).exists());
         QCOMPARE(ended.count(), 0);
@@ -278,12 +278,12 @@ private slots:
             QTest::keyClick(window.get(), way == 0 ? 'o' : 'O');
         }
         QCOMPARE(chooserCalls, 1);
-        QCOMPARE(scene->objects.size(), std::size_t(1));
+        QCOMPARE(scene->shapes.size(), std::size_t(1));
         QCOMPARE(scene->lights.size(), std::size_t(2));
         QCOMPARE(scene->camera.aspectRatio, 2.0);
         // Nothing is rendered or redrawn after a load.
         QVERIFY(!pictureOf(*window).exists());
-        QVERIFY(!options->busy);
+        QVERIFY(!window->busy());
     }
 
     void cancellingTheDialogLeavesTheScene() {
@@ -292,7 +292,7 @@ private slots:
         chosenFile.reset();
         QTest::keyClick(window.get(), 'o');
         QCOMPARE(chooserCalls, 1);
-        QCOMPARE(scene->objects.size(), std::size_t(1));
+        QCOMPARE(scene->shapes.size(), std::size_t(1));
         QCOMPARE(scene->lights.size(), std::size_t(1));
     }
 
@@ -306,7 +306,7 @@ private slots:
         file.close();
         chosenFile = path;
         QTest::keyClick(window.get(), 'o');
-        QCOMPARE(scene->objects.size(), std::size_t(2));
+        QCOMPARE(scene->shapes.size(), std::size_t(2));
         // No message box or other window came up.
         for (QWidget* shown : QApplication::topLevelWidgets()) {
             QVERIFY(shown == window.get() || !shown->isVisible());

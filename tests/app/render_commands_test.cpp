@@ -9,7 +9,7 @@
 #include "app_test_support.h"
 #include "render/frame_loop.h"
 #include "render/pixels.h"
-#include "render/render_context.h"
+#include "shading/render_context.h"
 
 using namespace rt;
 using namespace rt::test;
@@ -65,8 +65,8 @@ class RenderCommandsTest : public QObject {
     void startSlowRender() {
         makeLitWallScene(*scene, SLOW_BALLAST);
         QTest::keyClick(window.get(), 'r');
-        QVERIFY(options->busy);
-        QCOMPARE(options->renderMode.load(), RenderMode::Render);
+        QVERIFY(window->busy());
+        QCOMPARE(window->renderMode(), RenderMode::Render);
         QVERIFY(menusShowBusy(*window, true));
     }
 
@@ -119,8 +119,8 @@ private slots:
             window->runCommand(command);
         }
         QCOMPARE(started.count(), 1);
-        QCOMPARE(options->renderMode.load(), RenderMode::Render);
-        QVERIFY(options->busy);
+        QCOMPARE(window->renderMode(), RenderMode::Render);
+        QVERIFY(window->busy());
         QVERIFY(menusShowBusy(*window, true));
         // The frame carries on: its first pixel was not cleared by a new frame.
         QVERIFY(pictureOf(*window).pixels[0] != 0);
@@ -144,7 +144,7 @@ private slots:
             window->menuAction(STOP_COMMAND)->trigger();
         }
         // The stop has waited for the thread: nothing is written any more.
-        QVERIFY(!options->busy);
+        QVERIFY(!window->busy());
         QVERIFY(menusShowBusy(*window, false));
         const Picture stopped = pictureOf(*window);
         const int drawn = renderedCount(stopped);
@@ -163,7 +163,7 @@ private slots:
         QVERIFY(menusShowBusy(*window, false));
         // And a new render may start.
         QTest::keyClick(window.get(), 'n');
-        QVERIFY(options->busy);
+        QVERIFY(window->busy());
         QCOMPARE(started.count(), 2);
     }
 
@@ -174,7 +174,7 @@ private slots:
         window->runCommand(OPEN_COMMAND);
         window->menuAction(OPEN_COMMAND)->trigger();
         QCOMPARE(chooserCalls, 0);
-        QCOMPARE(scene->objects.size(), std::size_t(1 + SLOW_BALLAST));
+        QCOMPARE(scene->shapes.size(), std::size_t(1 + SLOW_BALLAST));
         QTest::keyClick(window.get(), Qt::Key_Escape);
         QTest::keyClick(window.get(), 'o');
         QCOMPARE(chooserCalls, 1);
@@ -246,7 +246,7 @@ private slots:
         QTest::keyClick(window.get(), key);
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 60000);
         QCOMPARE(hookThread, QCoreApplication::instance()->thread());
-        QVERIFY(!options->busy);
+        QVERIFY(!window->busy());
         QVERIFY(menusShowBusy(*window, false));
 
         const QSize client = window->canvas().size();
@@ -270,7 +270,7 @@ private slots:
     void normalsOfASphereFacingTheCamera() {
         addFacingSphere(*scene);
         QTest::keyClick(window.get(), 'n');
-        QTRY_VERIFY_WITH_TIMEOUT(!options->busy, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->busy(), 60000);
         const PictureSize size = fittedSize();
         const Picture picture = pictureOf(*window);
         const std::uint32_t centre = picture.at(size.width / 2, size.height / 2);
@@ -291,7 +291,7 @@ private slots:
         const int atStart = counter.paints;
         // No input arrives: only the render's own timer asks for these.
         QTRY_VERIFY_WITH_TIMEOUT(counter.paints >= atStart + 5, 20000);
-        QVERIFY(options->busy);
+        QVERIFY(window->busy());
         QTest::keyClick(window.get(), Qt::Key_Escape);
         QTest::qWait(50);
         const int afterStop = counter.paints;
@@ -303,7 +303,7 @@ private slots:
         addFacingSphere(*scene);
         QSignalSpy started(window.get(), &MainWindow::renderStarted);
         QTest::keyClick(window.get(), 'n');
-        QTRY_VERIFY_WITH_TIMEOUT(!options->busy, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->busy(), 60000);
         const Picture before = pictureOf(*window);
         const QImage shownBefore = window->canvas().grab().toImage();
         window->resize(700, 300);
@@ -328,10 +328,10 @@ private slots:
         QSignalSpy ended(window.get(), &MainWindow::frameEnded);
         QTest::keyClick(window.get(), 'n');
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (options->busy && std::chrono::steady_clock::now() < deadline) {
+        while (window->busy() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5)); // no events handled
         }
-        QVERIFY(!options->busy);
+        QVERIFY(!window->busy());
         QCOMPARE(ended.count(), 0); // the hook waits in the queue for this thread
         QTRY_COMPARE(ended.count(), 1);
         QVERIFY(menusShowBusy(*window, false));
@@ -343,12 +343,12 @@ private slots:
         const char keys[] = {'r', 'p', 'n', 'd'};
         for (int i = 0; i < 100; ++i) {
             QTest::keyClick(window.get(), keys[i % 4]);
-            QVERIFY(options->busy);
+            QVERIFY(window->busy());
             if (i % 3 == 0) {
                 QCoreApplication::processEvents(); // sometimes let a paint in between
             }
             QTest::keyClick(window.get(), Qt::Key_Escape);
-            QVERIFY(!options->busy);
+            QVERIFY(!window->busy());
             QVERIFY(menusShowBusy(*window, false));
         }
         QCOMPARE(started.count(), 100);
@@ -369,7 +369,7 @@ private slots:
         bool busyAtQuit = false;
         const int exitCode = runWithScript(*window, [&] {
             QTest::keyClick(window.get(), 'r');
-            busyAtQuit = options->busy;
+            busyAtQuit = window->busy();
             if (way == 2) {
                 window->menuAction(QUIT_COMMAND)->trigger();
             } else {
@@ -380,7 +380,7 @@ private slots:
         QCOMPARE(exitCode, 0);
         QVERIFY(busyAtQuit);
         // The shutdown after the loop has stopped and joined the render.
-        QVERIFY(!options->busy);
+        QVERIFY(!window->busy());
         const Picture picture = pictureOf(*window);
         QVERIFY(renderedCount(picture) < picture.width * picture.height);
     }
@@ -391,9 +391,9 @@ private slots:
         bool busyAfterClose = true;
         const int exitCode = runWithScript(*window, [&] {
             QTest::keyClick(window.get(), 'd');
-            busyAtClose = options->busy;
+            busyAtClose = window->busy();
             window->close();
-            busyAfterClose = options->busy;
+            busyAfterClose = window->busy();
             QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });
         });
         QCOMPARE(exitCode, 0);

@@ -9,7 +9,7 @@
 #include "app_test_support.h"
 #include "render/frame_loop.h"
 #include "render/pixels.h"
-#include "render/render_context.h"
+#include "shading/render_context.h"
 
 using namespace rt;
 using namespace rt::test;
@@ -90,7 +90,7 @@ class StressTest : public QObject {
         QSignalSpy ended(window.get(), &MainWindow::frameEnded);
         QTest::keyClick(window.get(), key);
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 120000);
-        QVERIFY(!options->busy);
+        QVERIFY(!window->busy());
         QVERIFY(menusShowBusy(*window, false));
         const PictureSize size = fitPicture(window->canvas().width(), window->canvas().height(),
                                             scene->camera.aspectRatio);
@@ -141,11 +141,11 @@ private slots:
             } else {
                 window->menuAction(command)->trigger();
             }
-            QVERIFY(options->busy);
-            QCOMPARE(options->renderMode.load(), mode);
+            QVERIFY(window->busy());
+            QCOMPARE(window->renderMode(), mode);
             QVERIFY(menusShowBusy(*window, true));
             if (quickFrame) {
-                QTRY_VERIFY_WITH_TIMEOUT(!options->busy, 60000);
+                QTRY_VERIFY_WITH_TIMEOUT(!window->busy(), 60000);
                 // Every frame so far, stopped or finished, has run its hook once.
                 QTRY_COMPARE_WITH_TIMEOUT(ended.count(), i + 1, 10000);
                 QVERIFY(menusShowBusy(*window, false));
@@ -162,7 +162,7 @@ private slots:
             } else {
                 window->menuAction(STOP_COMMAND)->trigger();
             }
-            QVERIFY(!options->busy);
+            QVERIFY(!window->busy());
             QVERIFY(menusShowBusy(*window, false));
         }
         QCOMPARE(started.count(), CYCLES_PER_MODE);
@@ -178,7 +178,7 @@ private slots:
     void optionTogglesHammeredDuringARender() {
         makeLitWallScene(*scene, SLOW_BALLAST);
         QTest::keyClick(window.get(), 'r');
-        QVERIFY(options->busy);
+        QVERIFY(window->busy());
         std::mt19937 random(20240601);
         std::uniform_int_distribution<std::size_t> pick(0, std::size(OPTION_COMMANDS) - 1);
         for (int i = 0; i < OPTION_TOGGLES; ++i) {
@@ -197,9 +197,9 @@ private slots:
                                  options->antiAliasJittered));
         }
         // The frame of the slow scene outlasts the toggling: every switch met a running render.
-        QVERIFY(options->busy);
+        QVERIFY(window->busy());
         QTest::keyClick(window.get(), Qt::Key_Escape);
-        QVERIFY(!options->busy);
+        QVERIFY(!window->busy());
         QVERIFY(menusShowBusy(*window, false));
         // Random sampling would make the reference differ: hard shadows, no anti-aliasing.
         window->menuAction(SHADOWS_HARD_COMMAND)->trigger();
@@ -241,9 +241,9 @@ private slots:
                 if (delayMs > 0) {
                     QTest::qWait(delayMs);
                 }
-                busyAtClose = options->busy;
+                busyAtClose = window->busy();
                 window->close();
-                busyAfterClose = options->busy;
+                busyAfterClose = window->busy();
                 // Owned by the window, so that it cannot fire in a later window's loop.
                 QTimer::singleShot(5000, window.get(),
                                    [] { QCoreApplication::exit(GUARD_EXIT_CODE); });

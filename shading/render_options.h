@@ -3,11 +3,8 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
 
 namespace rt {
-
-enum class RenderMode : std::uint32_t { Preview = 0, Render = 1, Normals = 2, Depth = 3 };
 
 enum class ShadowMode { Off, Hard, Soft };
 enum class AntiAliasMode { Off, Uniform, Jittered };
@@ -26,9 +23,6 @@ struct RenderOptions {
     std::atomic<bool> antiAliasOff{true};
     std::atomic<bool> antiAliasUniform{false};
     std::atomic<bool> antiAliasJittered{false};
-
-    std::atomic<bool> busy{false};
-    std::atomic<RenderMode> renderMode{RenderMode::Preview};
 };
 
 // The member of the shadow group in force, tested Hard, then Soft, otherwise Off.

@@ -1,9 +1,10 @@
-// The geometry records of the five kinds of object, with the data derived
-// from them once when they are made (face planes, the ellipsoid's inverse).
+// The geometry records of the five kinds of object, with the data derived from
+// them once when they are made (face planes, the ellipsoid's inverse), and Shape.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <variant>
 #include <vector>
 
 #include "geometry/matrix3.h"
@@ -55,6 +56,23 @@ struct OctahedronGeometry {
     std::array<Vector3, 8> facePoints;
     std::array<Vector3, 8> faceNormals; // unit and outward
 };
+
+// Any one of the five records. The alternatives are in ObjectKind order, so the
+// variant alone says which kind a shape is.
+using Shape = std::variant<SphereGeometry, BoxGeometry, PolygonGeometry, EllipsoidGeometry,
+                           OctahedronGeometry>;
+
+enum class ObjectKind : std::int32_t {
+    Sphere = 0,
+    Box = 1,
+    Polygon = 2,
+    Ellipsoid = 3,
+    Octahedron = 4,
+};
+
+inline ObjectKind kindOf(const Shape& shape) {
+    return static_cast<ObjectKind>(shape.index());
+}
 
 SphereGeometry makeSphere(Vector3 centre, double radius);
 BoxGeometry makeBox(Vector3 corner, Vector3 axis1, Vector3 axis2, Vector3 axis3);

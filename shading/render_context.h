@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "render/random.h"
-#include "render/render_options.h"
 #include "scene/scene.h"
+#include "shading/random.h"
+#include "shading/render_options.h"
 
 namespace rt {
 
@@ -26,7 +26,7 @@ struct RenderContext {
 
 } // namespace rt
 
-#include "geometry/nearest_hit.h"
+#include "scene/scene_search.h"
 
 namespace rt {
 

@@ -1,6 +1,6 @@
 // Constructors of the geometry records: values are stored as given and the
 // derived data (face planes, inverse matrix) is computed here, once.
-#include "scene/shapes.h"
+#include "geometry/shapes.h"
 
 #include <utility>
 
