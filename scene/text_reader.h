@@ -282,15 +282,47 @@ private:
             buffer_.resize(buffer_.size() * 2); // a token longer than the buffer
         }
         const std::size_t wanted = buffer_.size() - kept;
-        input_.read(buffer_.data() + kept, static_cast<std::streamsize>(wanted));
-        const auto got = static_cast<std::size_t>(input_.gcount());
+        const std::size_t got = fetch(buffer_.data() + kept, wanted);
         pos_ = buffer_.data();
         end_ = pos_ + kept + got;
-        if (got < wanted) {
-            exhausted_ = true;
-            readError_ = input_.bad();
-        }
+        exhausted_ = got < wanted;
         return got > 0;
+    }
+
+    // Copies what the stream buffer holds, asking it for more only when it is
+    // empty, so that a read error loses none of the characters before it (as
+    // character-by-character extraction loses none). Stops at the end or error.
+    std::size_t fetch(char* destination, std::size_t wanted) {
+        std::streambuf* source = input_.rdbuf();
+        std::size_t got = 0;
+        if (source == nullptr || !input_.good()) {
+            input_.setstate(std::ios::failbit);
+            return 0;
+        }
+        try {
+            while (got < wanted) {
+                const std::streamsize held = source->in_avail();
+                if (held > 0) {
+                    const auto asked =
+                        std::min<std::size_t>(static_cast<std::size_t>(held), wanted - got);
+                    const std::streamsize copied =
+                        source->sgetn(destination + got, static_cast<std::streamsize>(asked));
+                    got += static_cast<std::size_t>(copied);
+                    if (copied > 0) {
+                        continue;
+                    }
+                }
+                if (std::istream::traits_type::eq_int_type(source->sgetc(),
+                                                           std::istream::traits_type::eof())) {
+                    input_.setstate(std::ios::eofbit);
+                    break;
+                }
+            }
+        } catch (...) {
+            readError_ = true;
+            input_.setstate(std::ios::badbit);
+        }
+        return got;
     }
 
     std::istream& input_;
