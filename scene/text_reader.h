@@ -241,8 +241,11 @@ private:
     template <typename Scan> const char* scanToken(Scan scan) {
         for (;;) {
             const char* stop = scan(pos_, end_);
-            if (stop != end_ || !refill()) {
+            if (stop != end_) {
                 return stop;
+            }
+            if (!refill()) {
+                return end_; // the token runs to the end of the input (refill moved it)
             }
         }
     }
