@@ -32,7 +32,8 @@ private:
     std::istream& input_;
 };
 
-// readScene through StreamExtractionReader: slow (about 17 MB/s), for tests only.
+// readScene through StreamExtractionReader, at a third of its speed: for tests and
+// benchmarks only.
 LoadReport readSceneByStreamExtraction(std::istream& input, Scene& scene);
 
 } // namespace rt

@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rt::readSceneByStreamExtraction(referenceInput, referenceScene);
     const std::string reports = rt::test::firstDifference(rt::test::reportText(report),
                                                           rt::test::reportText(referenceReport));
-    const std::string scenes = rt::test::firstDifference(rt::test::sceneBits(scene),
-                                                         rt::test::sceneBits(referenceScene));
+    const std::string scenes =
+        rt::test::firstDifference(rt::test::sceneBits(scene), rt::test::sceneBits(referenceScene));
     if (!reports.empty() || !scenes.empty()) {
         std::fprintf(stderr, "the readers differ: report %s; scene %s\n", reports.c_str(),
                      scenes.c_str());
