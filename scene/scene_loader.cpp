@@ -1,7 +1,10 @@
-// The scene file reader. Formatted extraction in the "C" locale; a separator is
-// any one non-blank character; a failed read zeroes the rest of its record,
-// which is still applied, and ends the load.
+// The scene file reader. Reads as formatted extraction in the "C" locale does; a
+// separator is any one non-blank character; a failed read zeroes the rest of its
+// record, which is still applied, and ends the load.
 #include "scene/scene_loader.h"
+
+#include "scene/stream_extraction_reader.h"
+#include "scene/text_reader.h"
 
 #include <cerrno>
 #include <cmath>
@@ -17,22 +20,23 @@ namespace rt {
 
 namespace {
 
-constexpr std::streamsize MAX_COMMENT_LENGTH = 1000;
+constexpr std::size_t MAX_COMMENT_LENGTH = 1000;
 
-// Reads the tokens of one record; remembers where the stream first failed.
-class RecordReader {
+// Reads the tokens of one record from `Tokens` (TextReader, or the stream itself
+// through StreamExtractionReader); remembers where reading first failed.
+template <typename Tokens> class RecordReader {
 public:
-    explicit RecordReader(std::istream& input) : input_(input) {}
+    explicit RecordReader(Tokens& input) : input_(input) {}
 
     bool good() const { return !input_.fail(); }
 
     // The record letter: the next non-blank character. False at the end of input.
-    bool letter(char& c) { return static_cast<bool>(input_ >> c); }
+    bool letter(char& c) { return input_.readChar(c); }
 
     void skip(int count, const char* what = "a separator") {
         for (int i = 0; i < count; ++i) {
             char ignored;
-            if (!(input_ >> ignored)) {
+            if (!input_.readChar(ignored)) {
                 noteFailure(what);
             }
         }
@@ -40,7 +44,7 @@ public:
 
     double number() {
         double value = 0.0;
-        if (!(input_ >> value)) {
+        if (!input_.readDouble(value)) {
             // Extraction stores the largest magnitude when the digits overflow.
             if (std::abs(value) == std::numeric_limits<double>::max()) {
                 noteOutOfRange("a number within the range of a double");
@@ -54,7 +58,7 @@ public:
 
     std::uint32_t count() {
         std::uint32_t value = 0;
-        if (!(input_ >> value)) {
+        if (!input_.readUnsigned(value)) {
             if (value == std::numeric_limits<std::uint32_t>::max()) {
                 noteOutOfRange("a vertex count of at most 4294967295");
             } else {
@@ -90,7 +94,7 @@ public:
                             permeability);
     }
 
-    void comment() { input_.ignore(MAX_COMMENT_LENGTH, '\n'); }
+    void comment() { input_.ignoreLine(MAX_COMMENT_LENGTH); }
 
     // The stream offset where reading first failed, and what was expected there.
     std::streamoff failureOffset() const { return failureOffset_; }
@@ -121,18 +125,16 @@ public:
     }
 
 private:
-    std::streamoff currentOffset() const {
-        return input_.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
-    }
+    std::streamoff currentOffset() const { return input_.offset(); }
 
-    std::istream& input_;
+    Tokens& input_;
     std::streamoff failureOffset_ = -1;
     std::string expected_;
     bool failedAfterNumber_ = false;
 };
 
 // Reads four vectors (a point and three axes) and the material of a solid.
-template <typename MakeGeometry>
+template <typename RecordReader, typename MakeGeometry>
 void readSolid(RecordReader& in, Scene& scene, int skipped, MakeGeometry make) {
     in.skip(skipped);
     const Vector3 a = in.vector();
@@ -143,7 +145,7 @@ void readSolid(RecordReader& in, Scene& scene, int skipped, MakeGeometry make) {
     addObject(scene, makeSceneObject(make(a, b, c, d), m));
 }
 
-void readSphere(RecordReader& in, Scene& scene) {
+template <typename RecordReader> void readSphere(RecordReader& in, Scene& scene) {
     in.skip(5);
     const Vector3 centre = in.vector();
     const double radius = in.number();
@@ -151,6 +153,7 @@ void readSphere(RecordReader& in, Scene& scene) {
     addObject(scene, makeSceneObject(makeSphere(centre, radius), m));
 }
 
+template <typename RecordReader>
 void readPolygon(RecordReader& in, Scene& scene, std::vector<Vector3>& vertices) {
     in.skip(6);
     const std::uint32_t n = in.count();
@@ -166,7 +169,7 @@ void readPolygon(RecordReader& in, Scene& scene, std::vector<Vector3>& vertices)
     addObject(scene, makeSceneObject(makePolygon(vertices), m));
 }
 
-void readLight(RecordReader& in, Scene& scene) {
+template <typename RecordReader> void readLight(RecordReader& in, Scene& scene) {
     in.skip(4);
     Light light;
     light.position = in.vector();
@@ -175,7 +178,7 @@ void readLight(RecordReader& in, Scene& scene) {
     addLight(scene, light);
 }
 
-void readCamera(RecordReader& in, Scene& scene) {
+template <typename RecordReader> void readCamera(RecordReader& in, Scene& scene) {
     in.skip(5);
     const Vector3 centre = in.vector();
     const Vector3 right = in.vector();
@@ -185,7 +188,7 @@ void readCamera(RecordReader& in, Scene& scene) {
 }
 
 // After "A": "I" is the air, "M" the ambient light; any other letter drops the pair.
-void readAirOrAmbient(RecordReader& in, Scene& scene) {
+template <typename RecordReader> void readAirOrAmbient(RecordReader& in, Scene& scene) {
     char which;
     if (!in.letter(which)) {
         in.noteFailure("'I' or 'M' after 'A'");
@@ -204,6 +207,7 @@ void readAirOrAmbient(RecordReader& in, Scene& scene) {
     }
 }
 
+template <typename RecordReader>
 void readRecord(char letter, RecordReader& in, Scene& scene, std::vector<Vector3>& vertices) {
     switch (letter) {
     case '#':
@@ -275,12 +279,10 @@ void locate(std::istream& input, std::streamoff offset, bool backToNumberStart,
     problem.column = atNumber ? numberColumn : column;
 }
 
-} // namespace
-
-LoadReport readScene(std::istream& input, Scene& scene) {
+template <typename Tokens>
+LoadReport readRecords(std::istream& input, Tokens& tokens, Scene& scene) {
     resetScene(scene);
-    input.imbue(std::locale::classic());
-    RecordReader in(input);
+    RecordReader<Tokens> in(tokens);
     std::vector<Vector3> vertices;
     char letter;
     while (in.letter(letter)) {
@@ -297,6 +299,18 @@ LoadReport readScene(std::istream& input, Scene& scene) {
         report.problem = LoadProblem{0, 0, "readable input (the read failed)"};
     }
     return report;
+}
+
+} // namespace
+
+LoadReport readScene(std::istream& input, Scene& scene) {
+    TextReader tokens(input);
+    return readRecords(input, tokens, scene);
+}
+
+LoadReport readSceneByStreamExtraction(std::istream& input, Scene& scene) {
+    StreamExtractionReader tokens(input);
+    return readRecords(input, tokens, scene);
 }
 
 LoadReport loadSceneFile(const std::filesystem::path& path, Scene& scene) {

@@ -1,16 +1,36 @@
 // libFuzzer target: any bytes as a scene file. The loader must end in its
-// defined way (a scene and a report) without a crash, a hang or a leak.
+// defined way (a scene and a report) without a crash, a hang or a leak, and
+// build exactly what the former stream extraction reader builds.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
 #include "scene/scene_loader.h"
+#include "scene/stream_extraction_reader.h"
+#include "scene_bits.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::istringstream input(std::string(reinterpret_cast<const char*>(data), size));
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::istringstream input(text);
     rt::Scene scene;
     const rt::LoadReport report = rt::readScene(input, scene);
     (void)rt::describe(report);
+
+    std::istringstream referenceInput(text);
+    rt::Scene referenceScene;
+    const rt::LoadReport referenceReport =
+        rt::readSceneByStreamExtraction(referenceInput, referenceScene);
+    const std::string reports = rt::test::firstDifference(rt::test::reportText(report),
+                                                          rt::test::reportText(referenceReport));
+    const std::string scenes =
+        rt::test::firstDifference(rt::test::sceneBits(scene), rt::test::sceneBits(referenceScene));
+    if (!reports.empty() || !scenes.empty()) {
+        std::fprintf(stderr, "the readers differ: report %s; scene %s\n", reports.c_str(),
+                     scenes.c_str());
+        std::abort();
+    }
     return 0;
 }
