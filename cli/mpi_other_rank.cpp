@@ -1,7 +1,10 @@
 // A rank other than 0: it receives the scene, then asks for rows, renders each
 // block with its threads and sends it back, until rank 0 has no rows left.
+#include <chrono>
+#include <cstring>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,20 +19,26 @@ namespace rt {
 
 namespace {
 
-bool never() {
-    return false;
+bool interrupted() {
+    return interruptRequested().load();
 }
+
+// How long a stopped rank waits for rank 0 to end the job before it ends it itself.
+constexpr auto GRACE = std::chrono::seconds(10);
 
 // Rank 0 reports for the job; a rank speaks only of what rank 0 cannot see.
 void reportFromRank(int rank, const std::string& message) {
     std::cerr << "raytracer-render-mpi: rank " << rank << ": " << message << '\n' << std::flush;
 }
 
-RowRange receiveAssignment() {
+// The next block, or nothing once a signal came first.
+std::optional<RowRange> receiveAssignment() {
     std::int32_t rows[2] = {0, 0};
     MPI_Request request;
     checkMpi(MPI_Irecv(rows, 2, MPI_INT32_T, 0, ASSIGN_TAG, MPI_COMM_WORLD, &request), "MPI_Irecv");
-    waitPolitely(request, never);
+    if (!waitPolitely(request, interrupted)) {
+        return std::nullopt;
+    }
     return RowRange{rows[0], rows[1]};
 }
 
@@ -44,8 +53,8 @@ void sendBlock(const RowBlockBuffer& block, std::uint64_t raysTraced,
              "MPI_Send");
 }
 
-// Renders blocks until rank 0 deals an empty one.
-void renderDealtRows(const CommandLine& line, const JobStart& start, const Scene& scene) {
+// Renders blocks until rank 0 deals an empty one; false when a signal stopped it.
+bool renderDealtRows(const CommandLine& line, const JobStart& start, const Scene& scene) {
     const PictureSize size =
         fitPicture(line.clientWidth, line.clientHeight, scene.camera.aspectRatio);
     RenderOptions options;
@@ -55,30 +64,60 @@ void renderDealtRows(const CommandLine& line, const JobStart& start, const Scene
     checkMpi(MPI_Send(&threads, 1, MPI_INT32_T, 0, REQUEST_TAG, MPI_COMM_WORLD), "MPI_Send");
     RowBlockBuffer block;
     std::vector<std::uint8_t> message;
-    for (RowRange rows = receiveAssignment(); rows.count() > 0; rows = receiveAssignment()) {
-        block.reset(rows, size.width);
+    for (;;) {
+        const std::optional<RowRange> rows = receiveAssignment();
+        if (!rows) {
+            return false;
+        }
+        if (rows->count() == 0) {
+            return true;
+        }
+        block.reset(*rows, size.width);
         const FrameStatistics statistics = renderRowsParallel(
-            scene, options, interruptRequested(), settings, size, rows, block, [](int, int) {});
+            scene, options, interruptRequested(), settings, size, *rows, block, [](int, int) {});
+        if (statistics.rowsFinished != rows->count()) {
+            return false;
+        }
         sendBlock(block, statistics.raysTraced, message);
     }
+}
+
+// Tells rank 0, which removes its temporary file and ends the job; should that
+// not happen (rank 0 gone already), this rank ends the job after a grace time.
+MpiJobEnd stopped() {
+    const std::int32_t status = interruptExitStatus();
+    checkMpi(MPI_Send(&status, 1, MPI_INT32_T, 0, STOPPED_TAG, MPI_COMM_WORLD), "MPI_Send");
+    const auto deadline = std::chrono::steady_clock::now() + GRACE;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pauseBriefly();
+    }
+    return {status, false};
 }
 
 } // namespace
 
 MpiJobEnd runOtherRank(const CommandLine& line, int rank) {
-    // A signal ends this process at once (interrupts are never deferred here): it
-    // has no file to clean up, and rank 0 or the launcher ends the rest of the job.
+    // A launcher ending the job signals every rank, and may kill them all as soon as
+    // one has ended: so a signal only stops this rank, which leaves the ending to
+    // rank 0, the one with a file to remove.
+    deferInterrupts();
     try {
         JobStart start;
-        broadcastBytes(&start, sizeof start, never);
+        if (!broadcastBytes(&start, sizeof start, interrupted)) {
+            return stopped();
+        }
         if (start.status != EXIT_RENDERED) {
             return {start.status, true};
         }
         std::string sceneBytes(start.sceneBytes, '\0');
-        broadcastBytes(sceneBytes.data(), sceneBytes.size(), never);
+        if (!broadcastBytes(sceneBytes.data(), sceneBytes.size(), interrupted)) {
+            return stopped();
+        }
         Scene scene;
         loadSceneBytes(sceneBytes, scene); // its problems were reported by rank 0
-        renderDealtRows(line, start, scene);
+        if (!renderDealtRows(line, start, scene)) {
+            return stopped();
+        }
     } catch (const MpiFailure& failure) {
         reportFromRank(rank, failure.what());
         return {EXIT_FAILED, false};

@@ -132,6 +132,13 @@ public:
                      "MPI_Recv");
         } else if (status.MPI_TAG == RESULT_TAG) {
             receiveBlock(rank, status);
+        } else if (status.MPI_TAG == STOPPED_TAG) {
+            std::int32_t exitStatus = 0;
+            checkMpi(MPI_Recv(&exitStatus, 1, MPI_INT32_T, rank, STOPPED_TAG, MPI_COMM_WORLD,
+                              MPI_STATUS_IGNORE),
+                     "MPI_Recv");
+            stoppedStatus_ = exitStatus;
+            return true;
         } else {
             throw MpiFailure("rank " + std::to_string(rank) + " sent an unknown message");
         }
@@ -139,6 +146,8 @@ public:
         return true;
     }
 
+    // The exit status of a signal that stopped another rank, once one did.
+    std::optional<int> stoppedStatus() const { return stoppedStatus_; }
     int rowsReceived() const { return rowsReceived_; }
     std::uint64_t raysTraced() const { return raysTraced_; }
     // Every other rank has been told that no rows are left.
@@ -185,12 +194,14 @@ private:
     std::vector<RowRange> dealt_;
     std::vector<std::uint8_t> message_;
     int ranksToRelease_;
+    std::optional<int> stoppedStatus_;
     int rowsReceived_ = 0;
     std::uint64_t raysTraced_ = 0;
 };
 
 struct GatherResult {
     bool complete = false;
+    std::optional<int> stoppedStatus; // when another rank was stopped by a signal
     FrameStatistics statistics;
     double seconds = 0.0;
 };
@@ -211,6 +222,10 @@ GatherResult renderEverywhere(const CommandLine& line, const JobStart& start, in
         const auto rowsDone = [&] { return gatherer.rowsReceived() + local.rowsFinished(); };
         while (rowsDone() < job.size.height || !gatherer.othersReleased()) {
             if (interrupted()) {
+                return result;
+            }
+            if (gatherer.stoppedStatus()) {
+                result.stoppedStatus = gatherer.stoppedStatus();
                 return result;
             }
             if (!gatherer.answerOne()) {
@@ -253,7 +268,8 @@ MpiJobEnd runRankZero(const CommandLine& line, int ranks) {
         }
         const GatherResult result = renderEverywhere(line, start, ranks, job);
         if (!result.complete) {
-            return {reportInterrupted(), false};
+            const int status = reportInterrupted();
+            return {result.stoppedStatus.value_or(status), false};
         }
         const int status = savePicture(line, *job.output, job.picture);
         if (status == EXIT_RENDERED && line.statistics) {
