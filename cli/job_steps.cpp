@@ -55,13 +55,15 @@ ParallelFrameSettings frameSettingsFor(const CommandLine& line) {
     return settings;
 }
 
-void printStatistics(const FrameStatistics& statistics, double seconds, std::optional<int> ranks) {
+void printStatistics(const FrameStatistics& statistics, double seconds,
+                     std::optional<ClusterFacts> cluster) {
     const double raysPerSecond =
         seconds > 0.0 ? static_cast<double>(statistics.raysTraced) / seconds : 0.0;
     std::cout << "picture          " << statistics.size.width << "x" << statistics.size.height
               << "\n";
-    if (ranks) {
-        std::cout << "ranks            " << *ranks << "\n";
+    if (cluster) {
+        std::cout << "ranks            " << cluster->ranks << "\n"
+                  << "seed             " << cluster->seed << "\n";
     }
     std::cout << "render time      " << seconds << " s\n"
               << "primary rays     " << statistics.primaryRays << "\n"

@@ -27,9 +27,16 @@ void applyRenderOptions(const CommandLine& line, RenderOptions& options);
 // and each jittered pixel reads the clock when it starts.
 ParallelFrameSettings frameSettingsFor(const CommandLine& line);
 
-// The --stats lines on stdout; `ranks`, when given, is the number of processes.
+// What --stats adds for a run spread over processes: their number, and the seed
+// they agreed on (the one --seed reproduces the picture with).
+struct ClusterFacts {
+    int ranks = 1;
+    std::uint32_t seed = 0;
+};
+
+// The --stats lines on stdout.
 void printStatistics(const FrameStatistics& statistics, double seconds,
-                     std::optional<int> ranks = std::nullopt);
+                     std::optional<ClusterFacts> cluster = std::nullopt);
 
 // The temporary file the picture goes into; nothing (reported) when it cannot be made.
 std::unique_ptr<OutputFile> createOutput(const CommandLine& line);

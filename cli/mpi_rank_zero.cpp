@@ -273,7 +273,7 @@ MpiJobEnd runRankZero(const CommandLine& line, int ranks) {
         }
         const int status = savePicture(line, *job.output, job.picture);
         if (status == EXIT_RENDERED && line.statistics) {
-            printStatistics(result.statistics, result.seconds, ranks);
+            printStatistics(result.statistics, result.seconds, ClusterFacts{ranks, start.seed});
         }
         return {status, !interrupted()};
     } catch (const MpiFailure& failure) {
