@@ -120,6 +120,25 @@ TEST(Seed, ChosenByRankZeroIsSharedByEveryRankAndReproducible) {
     EXPECT_EQ(fileBytes(folder / "cluster.png"), fileBytes(folder / "one.png"));
 }
 
+// A scene that stops making sense part way is rendered as far as it was read, with
+// the same warning from rank 0 alone.
+TEST(ReadProblem, GivesTheSameWarningOnceAndTheSamePicture) {
+    ScratchFolder folder;
+    folder.write("malformed.txt", "Camera(0,0,0) (1,0,0) (0,1,0) (0,0,2)\n"
+                                  "Light(2,2,2) (1,1,1) 0.5\n"
+                                  "Sphere(0,0,-4) 1 (1,0.5,0.25) 0 1 (1,1,1) 1 1\n"
+                                  "Sphere(2,0,-6) (0,1,0) 0 1 (1,1,1) 1 1\n");
+    const std::vector<std::string> options{"malformed.txt", "--size", "20x20", "--quiet"};
+    const ProgramResult one = runRenderer(withOptions({"-o", "one.ppm"}, options), folder.path());
+    const ProgramResult cluster =
+        runCommand(mpiCommand(3, withOptions({"-o", "cluster.ppm"}, options)), folder.path());
+    expectSuccess(one, "raytracer-render");
+    expectSuccess(cluster, "raytracer-render-mpi");
+    ASSERT_NE(one.standardError.find("warning"), std::string::npos) << one.standardError;
+    EXPECT_EQ(cluster.standardError, one.standardError);
+    EXPECT_EQ(fileBytes(folder / "cluster.ppm"), fileBytes(folder / "one.ppm"));
+}
+
 TEST(Statistics, SumEveryRanksRaysAndNameTheRanks) {
     ScratchFolder folder;
     const std::vector<std::string> options{
