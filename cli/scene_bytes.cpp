@@ -35,8 +35,8 @@ LoadReport readSceneBytes(const std::filesystem::path& path, std::string& bytes)
     constexpr std::size_t PIECE = 1 << 16;
     while (file) {
         if (bytes.size() >= MAX_SCENE_BYTES) {
-            report.problem = LoadProblem{0, 0, "a scene of at most 1 GiB"};
-            break;
+            bytes.clear();
+            return unopened("larger than the 1 GiB a scene may have");
         }
         const std::size_t start = bytes.size();
         bytes.resize(start + PIECE);

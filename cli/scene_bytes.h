@@ -15,7 +15,8 @@ namespace rt {
 inline constexpr std::size_t MAX_SCENE_BYTES = std::size_t{1} << 30;
 
 // The file's bytes, with the same report for a file that cannot be opened as
-// loadSceneFile gives; a failed or oversized read is reported as its problem.
+// loadSceneFile gives; an oversized file is one that cannot be opened, and a read
+// that fails part way is the report's problem.
 LoadReport readSceneBytes(const std::filesystem::path& path, std::string& bytes);
 
 // readScene over the bytes.
