@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -203,7 +204,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {
-        return {std::nullopt, app.exit(help)};
+        std::ostringstream unshown;
+        return {std::nullopt, messagesShown() ? app.exit(help) : app.exit(help, unshown, unshown)};
     } catch (const CLI::ParseError& error) {
         reportError(std::string(error.what()) + " (see --help)");
         return {std::nullopt, EXIT_USAGE_ERROR};

@@ -2,6 +2,8 @@
 // signal handler: loads and stores of lock-free atomics, write and _exit.
 #include "cli/interrupt.h"
 
+#include "cli/messages.h"
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -17,9 +19,11 @@ static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_alw
 extern "C" void onInterrupt(int signal) {
     if (exitAtOnce.load()) {
         // Nothing has been written yet, so there is nothing to clean up.
-        const ssize_t ignored =
-            write(STDERR_FILENO, INTERRUPTED_MESSAGE, sizeof INTERRUPTED_MESSAGE - 1);
-        (void)ignored;
+        if (messagesShown()) {
+            const ssize_t ignored =
+                write(STDERR_FILENO, INTERRUPTED_MESSAGE, sizeof INTERRUPTED_MESSAGE - 1);
+            (void)ignored;
+        }
         _exit(128 + signal);
     }
     int none = 0;

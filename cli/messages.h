@@ -10,6 +10,11 @@ inline constexpr int EXIT_RENDERED = 0;
 inline constexpr int EXIT_FAILED = 1;      // a file could not be read or written
 inline constexpr int EXIT_USAGE_ERROR = 2; // the command line itself is wrong
 
+// Off in the processes of a cluster run other than rank 0, which reports for the
+// whole job. Safe to read in a signal handler.
+void showMessages(bool shown);
+bool messagesShown();
+
 void reportError(std::string_view message);
 void reportWarning(std::string_view message);
 

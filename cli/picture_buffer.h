@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "render/pack_pixel.h"
@@ -26,6 +27,15 @@ public:
         p[0] = redOf(pixel);
         p[1] = greenOf(pixel);
         p[2] = blueOf(pixel);
+    }
+
+    // Rows finished elsewhere: `count` rows of `width` pixels, packed RGB without gaps.
+    void copyRows(int first, int count, int width, const std::uint8_t* rgb) {
+        const auto rowBytes = static_cast<std::size_t>(width) * 3;
+        for (int i = 0; i < count; ++i) {
+            std::memcpy(&rgb_[static_cast<std::size_t>(first + i) * stride_],
+                        rgb + static_cast<std::size_t>(i) * rowBytes, rowBytes);
+        }
     }
 
     void finishFrame(int width, int height) {

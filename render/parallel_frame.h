@@ -12,6 +12,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "render/frame_loop.h"
@@ -58,9 +59,11 @@ inline std::uint64_t primaryRaysPerPixel(RenderMode mode, const RenderOptions& o
 
 namespace detail {
 
-// What the workers share: the next row to hand out and the running totals.
+// What the workers share: the next row to hand out, the end of the rows, and
+// the running totals.
 struct RowDispenser {
     std::atomic<int> nextRow{0};
+    int endRow = 0;
     std::atomic<int> rowsFinished{0};
     std::atomic<std::uint64_t> raysTraced{0};
     std::mutex mutex;
@@ -78,7 +81,7 @@ void renderRows(const Scene& scene, const RenderOptions& options, const std::ato
     RenderContext context{scene, options, stop, random, settings.fixedJitterClock};
     while (!stop) {
         const int y = rows.nextRow.fetch_add(1);
-        if (y >= size.height) {
+        if (y >= rows.endRow) {
             break;
         }
         random.seed(rowSeed(settings.seed, y));
@@ -109,22 +112,30 @@ template <typename Work> int startWorkers(std::vector<std::thread>& workers, int
 
 } // namespace detail
 
-// Renders one frame with `settings.threads` workers (at least one, never more
-// than there are rows). The target's setPixel must be safe to call from several
-// threads for distinct rows. `progress(rowsFinished, rows)` is called on the
-// calling thread about ten times a second while workers run, and once at the end.
-template <PixelTarget Target, typename Progress>
-FrameStatistics renderFrameParallel(const Scene& scene, const RenderOptions& options,
-                                    const std::atomic<bool>& stop,
-                                    const ParallelFrameSettings& settings, int clientWidth,
-                                    int clientHeight, Target& target, Progress&& progress) {
-    FrameStatistics statistics;
-    statistics.size = fitPicture(clientWidth, clientHeight, scene.camera.aspectRatio);
-    const PictureSize size = statistics.size;
-    target.startFrame(clientWidth, clientHeight);
+// The rows [first, end) of a picture, for a renderer that splits a frame among processes.
+struct RowRange {
+    int first = 0;
+    int end = 0;
 
+    int count() const { return end - first; }
+};
+
+// Renders the rows of `range` of a `size` picture with `settings.threads` workers (at
+// least one, never more than there are rows), exactly as they are drawn in a whole
+// frame. The target's setPixel must be safe to call from several threads for distinct
+// rows. `progress(rowsFinished, rows)` is called on the calling thread about ten times
+// a second while workers run, and once at the end. The statistics count the range's rows.
+template <PixelTarget Target, typename Progress>
+FrameStatistics renderRowsParallel(const Scene& scene, const RenderOptions& options,
+                                   const std::atomic<bool>& stop,
+                                   const ParallelFrameSettings& settings, PictureSize size,
+                                   RowRange range, Target& target, Progress&& progress) {
+    FrameStatistics statistics;
+    statistics.size = size;
     detail::RowDispenser rows;
-    const int wanted = std::min(std::max(settings.threads, 1), size.height);
+    rows.nextRow = range.first;
+    rows.endRow = range.end;
+    const int wanted = std::min(std::max(settings.threads, 1), std::max(range.count(), 0));
     rows.workersRunning = wanted;
     const auto work = [&] {
         detail::renderRows(scene, options, stop, settings, size, target, rows);
@@ -147,7 +158,7 @@ FrameStatistics renderFrameParallel(const Scene& scene, const RenderOptions& opt
                 break;
             }
         }
-        progress(rows.rowsFinished.load(), size.height);
+        progress(rows.rowsFinished.load(), range.count());
     }
     for (std::thread& worker : workers) {
         worker.join();
@@ -157,7 +168,21 @@ FrameStatistics renderFrameParallel(const Scene& scene, const RenderOptions& opt
     statistics.primaryRays = static_cast<std::uint64_t>(statistics.rowsFinished) *
                              static_cast<std::uint64_t>(size.width) *
                              primaryRaysPerPixel(settings.mode, options);
-    progress(statistics.rowsFinished, size.height);
+    progress(statistics.rowsFinished, range.count());
+    return statistics;
+}
+
+// Renders one frame: all its rows through renderRowsParallel.
+template <PixelTarget Target, typename Progress>
+FrameStatistics renderFrameParallel(const Scene& scene, const RenderOptions& options,
+                                    const std::atomic<bool>& stop,
+                                    const ParallelFrameSettings& settings, int clientWidth,
+                                    int clientHeight, Target& target, Progress&& progress) {
+    const PictureSize size = fitPicture(clientWidth, clientHeight, scene.camera.aspectRatio);
+    target.startFrame(clientWidth, clientHeight);
+    const FrameStatistics statistics =
+        renderRowsParallel(scene, options, stop, settings, size, RowRange{0, size.height}, target,
+                           std::forward<Progress>(progress));
     target.finishFrame(size.width, size.height);
     return statistics;
 }

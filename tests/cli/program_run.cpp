@@ -77,13 +77,18 @@ pid_t startWith(const ChildSetup& setup, char* const* argv, const std::filesyste
 } // namespace
 
 RunningProgram::RunningProgram(const std::vector<std::string>& arguments,
+                               const std::filesystem::path& folder, const ChildSetup& setup)
+    : RunningProgram(RAYTRACER_RENDER, arguments, folder, setup) {}
+
+RunningProgram::RunningProgram(const std::filesystem::path& program,
+                               const std::vector<std::string>& arguments,
                                const std::filesystem::path& folder, const ChildSetup& setup) {
     // The captured streams live outside `folder`, whose contents the tests inspect.
     const std::string stem =
         "/tmp/raytracer-cli-test-" + std::to_string(getpid()) + "-" + std::to_string(spawnCount++);
     outputPath_ = stem + ".out";
     errorPath_ = stem + ".err";
-    std::vector<std::string> words{RAYTRACER_RENDER};
+    std::vector<std::string> words{program.string()};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) {
@@ -155,14 +160,28 @@ bool RunningProgram::waitFor(double seconds, ProgramResult& result) {
     }
 }
 
+namespace {
+
+ProgramResult waitForEnd(RunningProgram& program, const std::string& name) {
+    ProgramResult result;
+    if (!program.waitFor(600.0, result)) {
+        throw std::runtime_error(name + " did not end within ten minutes");
+    }
+    return result;
+}
+
+} // namespace
+
 ProgramResult runRenderer(const std::vector<std::string>& arguments,
                           const std::filesystem::path& folder, const ChildSetup& setup) {
     RunningProgram program(arguments, folder, setup);
-    ProgramResult result;
-    if (!program.waitFor(600.0, result)) {
-        throw std::runtime_error("raytracer-render did not end within ten minutes");
-    }
-    return result;
+    return waitForEnd(program, "raytracer-render");
+}
+
+ProgramResult runCommand(const std::vector<std::string>& command,
+                         const std::filesystem::path& folder) {
+    RunningProgram program(command.at(0), {command.begin() + 1, command.end()}, folder);
+    return waitForEnd(program, command.at(0));
 }
 
 } // namespace rt::test

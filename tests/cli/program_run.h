@@ -24,19 +24,28 @@ struct ChildSetup {
     std::optional<long long> fileSizeLimit; // bytes any file may grow to (RLIMIT_FSIZE)
 };
 
-// Runs the program with `arguments` in `folder` and waits for it.
+// Runs raytracer-render with `arguments` in `folder` and waits for it.
 ProgramResult runRenderer(const std::vector<std::string>& arguments,
                           const std::filesystem::path& folder, const ChildSetup& setup = {});
+
+// Runs `command` (the program, then its arguments) in `folder` and waits for it.
+ProgramResult runCommand(const std::vector<std::string>& command,
+                         const std::filesystem::path& folder);
 
 // A program started without waiting; killed and reaped if still running at destruction.
 class RunningProgram {
 public:
+    // raytracer-render with `arguments`.
     RunningProgram(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
                    const ChildSetup& setup = {});
+    // `program` with `arguments`.
+    RunningProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                   const std::filesystem::path& folder, const ChildSetup& setup = {});
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
     ~RunningProgram();
 
+    pid_t pid() const { return pid_; }
     void sendSignal(int signal) const;
     // Whether the program has `path` open right now (through /proc).
     bool hasOpen(const std::filesystem::path& path) const;

@@ -1,0 +1,103 @@
+// The shared steps of a run; every message names the scene or picture file it is about.
+#include "cli/job_steps.h"
+
+#include <ctime>
+#include <iostream>
+#include <string>
+
+#include "cli/interrupt.h"
+#include "cli/messages.h"
+
+namespace rt {
+
+bool acceptLoadedScene(const CommandLine& line, const LoadReport& report) {
+    if (report.clean()) {
+        return true;
+    }
+    const std::string message = line.scene.string() + ": " + describe(report);
+    if (!report.opened || line.strict) {
+        reportError(message);
+        return false;
+    }
+    reportWarning(message + "; rendering what was read before it");
+    return true;
+}
+
+std::optional<PictureSize> fittedPicture(const CommandLine& line, const Scene& scene) {
+    const PictureSize size =
+        fitPicture(line.clientWidth, line.clientHeight, scene.camera.aspectRatio);
+    if (size.width == 0 || size.height == 0) {
+        reportError(line.scene.string() + ": the camera's aspect ratio " +
+                    std::to_string(scene.camera.aspectRatio) + " leaves no pixel in " +
+                    std::to_string(line.clientWidth) + "x" + std::to_string(line.clientHeight));
+        return std::nullopt;
+    }
+    return size;
+}
+
+void applyRenderOptions(const CommandLine& line, RenderOptions& options) {
+    options.specular = line.specular;
+    options.ambient = line.ambient;
+    options.reflection = line.reflection;
+    options.transmission = line.transmission;
+    options.attenuation = line.attenuation;
+    selectShadowMode(options, line.shadows);
+    selectAntiAliasMode(options, line.antiAlias);
+}
+
+ParallelFrameSettings frameSettingsFor(const CommandLine& line) {
+    ParallelFrameSettings settings;
+    settings.mode = line.mode;
+    settings.threads = line.threads;
+    settings.seed = line.seed.value_or(static_cast<std::uint32_t>(std::time(nullptr)));
+    settings.fixedJitterClock = line.seed;
+    return settings;
+}
+
+void printStatistics(const FrameStatistics& statistics, double seconds,
+                     std::optional<ClusterFacts> cluster) {
+    const double raysPerSecond =
+        seconds > 0.0 ? static_cast<double>(statistics.raysTraced) / seconds : 0.0;
+    std::cout << "picture          " << statistics.size.width << "x" << statistics.size.height
+              << "\n";
+    if (cluster) {
+        std::cout << "ranks            " << cluster->ranks << "\n"
+                  << "seed             " << cluster->seed << "\n";
+    }
+    std::cout << "render time      " << seconds << " s\n"
+              << "primary rays     " << statistics.primaryRays << "\n"
+              << "rays traced      " << statistics.raysTraced << "\n"
+              << "rays per second  " << static_cast<std::uint64_t>(raysPerSecond) << "\n"
+              << std::flush;
+}
+
+std::unique_ptr<OutputFile> createOutput(const CommandLine& line) {
+    std::string error;
+    std::unique_ptr<OutputFile> output = OutputFile::create(line.output, error);
+    if (!output) {
+        reportError(line.output.string() + ": " + error);
+    }
+    return output;
+}
+
+int savePicture(const CommandLine& line, OutputFile& output, const PictureBuffer& picture) {
+    std::string error;
+    if (!writePicture(output.stream(), line.format, picture, error) || interruptRequested() ||
+        !output.commit(error)) {
+        if (interruptRequested()) {
+            return reportInterrupted();
+        }
+        reportError(line.output.string() + ": cannot write the picture: " + error);
+        return EXIT_FAILED;
+    }
+    return EXIT_RENDERED;
+}
+
+int reportInterrupted() {
+    if (messagesShown()) {
+        std::cerr << INTERRUPTED_MESSAGE << std::flush;
+    }
+    return interruptExitStatus();
+}
+
+} // namespace rt

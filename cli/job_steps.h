@@ -1,0 +1,51 @@
+// The steps both headless renderers share around the render itself: judging the
+// loaded scene, fitting the picture, the render options, statistics and interruption.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "cli/command_line.h"
+#include "cli/output_file.h"
+#include "cli/picture_buffer.h"
+#include "render/parallel_frame.h"
+#include "scene/scene_loader.h"
+
+namespace rt {
+
+// A scene that cannot be opened is an error; one that stops making sense part
+// way is rendered as far as it was read, unless --strict. Reports either on stderr.
+bool acceptLoadedScene(const CommandLine& line, const LoadReport& report);
+
+// The picture fitted to the camera inside --size; nothing (reported) when no pixel is left.
+std::optional<PictureSize> fittedPicture(const CommandLine& line, const Scene& scene);
+
+// Sets `options` (which cannot be copied: the application changes it while rendering).
+void applyRenderOptions(const CommandLine& line, RenderOptions& options);
+
+// The parallel driver's settings. Without --seed the calendar clock seeds the rows,
+// and each jittered pixel reads the clock when it starts.
+ParallelFrameSettings frameSettingsFor(const CommandLine& line);
+
+// What --stats adds for a run spread over processes: their number, and the seed
+// they agreed on (the one --seed reproduces the picture with).
+struct ClusterFacts {
+    int ranks = 1;
+    std::uint32_t seed = 0;
+};
+
+// The --stats lines on stdout.
+void printStatistics(const FrameStatistics& statistics, double seconds,
+                     std::optional<ClusterFacts> cluster = std::nullopt);
+
+// The temporary file the picture goes into; nothing (reported) when it cannot be made.
+std::unique_ptr<OutputFile> createOutput(const CommandLine& line);
+
+// Writes the finished picture and renames it into place; returns the exit status,
+// every failure and an interruption reported.
+int savePicture(const CommandLine& line, OutputFile& output, const PictureBuffer& picture);
+
+// Reports the interruption and returns the exit status for it.
+int reportInterrupted();
+
+} // namespace rt
