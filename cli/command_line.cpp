@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "cli/messages.h"
+#include "raytracer_version.h"
 
 namespace rt {
 
@@ -132,6 +133,7 @@ struct RawOptions {
 };
 
 void describeOptions(CLI::App& app, RawOptions& raw, CommandLine& line) {
+    app.set_version_flag("--version", versionLine(app.get_name()), "print the version and exit");
     app.add_option("SCENE", raw.scene, "the scene file to render")->required()->type_name("");
     app.add_option("-o,--output", raw.output, "the picture to write: OUT.png or OUT.ppm (binary)")
         ->required()
@@ -202,8 +204,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     describeOptions(app, raw, line);
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& help) {
-        return {std::nullopt, app.exit(help)};
+    } catch (const CLI::Success& helpOrVersion) {
+        return {std::nullopt, app.exit(helpOrVersion)};
     } catch (const CLI::ParseError& error) {
         reportError(std::string(error.what()) + " (see --help)");
         return {std::nullopt, EXIT_USAGE_ERROR};
