@@ -6,7 +6,6 @@ set(CPACK_PACKAGE_VENDOR "Quillmar")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Ray Tracer maintainers <maintainers@raytracer.example.org>"
     CACHE STRING "The Maintainer field of the packages")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Ray tracer for scene files, with a window and without")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_COMPONENTS_ALL ${packaged_components})
@@ -19,24 +18,24 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # The libraries each program links decide its Depends (dpkg-shlibdeps, from dpkg-dev).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
-# Debian wants the summary on the first line of the description, the detail after.
+# The first line is the summary (Debian wants it lower case, no full stop), the rest the detail.
 set(CPACK_COMPONENT_APP_DESCRIPTION
-    "ray tracer for scene files: the desktop application\n"
-    "Opens a scene written in a small plain-text format and renders it row by row in a\n"
-    "window: preview, full render, normals or depth, with hard or soft shadows,\n"
-    "reflection, refraction and anti-aliasing, switched from menus or single keys.")
+    "ray tracer for scene files: the desktop application
+Opens a scene written in a small plain-text format and renders it row by row in a
+window: preview, full render, normals or depth, with hard or soft shadows,
+reflection, refraction and anti-aliasing, switched from menus or single keys.")
 set(CPACK_COMPONENT_RENDER_DESCRIPTION
-    "ray tracer for scene files: the headless renderer\n"
-    "raytracer-render renders a scene file to a PNG or PPM picture from the command\n"
-    "line on every core, with exactly the pixels of the desktop application.")
+    "ray tracer for scene files: the headless renderer
+raytracer-render renders a scene file to a PNG or PPM picture from the command
+line on every core, with exactly the pixels of the desktop application.")
 set(CPACK_COMPONENT_MPI_DESCRIPTION
-    "ray tracer for scene files: the renderer for MPI clusters\n"
-    "raytracer-render-mpi renders one picture across many machines with MPI, started\n"
-    "by mpirun; the picture is byte for byte the one raytracer-render makes.")
+    "ray tracer for scene files: the renderer for MPI clusters
+raytracer-render-mpi renders one picture across many machines with MPI, started
+by mpirun; the picture is byte for byte the one raytracer-render makes.")
 set(CPACK_COMPONENT_SCENES_DESCRIPTION
-    "ray tracer for scene files: example scenes\n"
-    "Example scene files for raytracer and raytracer-render: glass and mirrors,\n"
-    "tinted glass in hazy air, soft shadows, crystals and a showcase of every object.")
+    "ray tracer for scene files: example scenes
+Example scene files for raytracer and raytracer-render: glass and mirrors,
+tinted glass in hazy air, soft shadows, crystals and a showcase of every object.")
 
 set(CPACK_DEBIAN_APP_PACKAGE_NAME raytracer)
 set(CPACK_DEBIAN_RENDER_PACKAGE_NAME raytracer-render)
