@@ -6,7 +6,7 @@
 # Needs root (or sudo). Ends with "package test: PASS" or "package test: FAIL: why".
 # Usage: tests/package/package_test.sh
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 root=$PWD
 packages_dir=$root/build-package
 packages=(raytracer raytracer-render raytracer-render-mpi raytracer-scenes)
@@ -128,7 +128,8 @@ step "the installed application opens its window under Xvfb, and quits on q"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 wait_for 30 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
 unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP QT_QPA_PLATFORMTHEME
 export QT_QPA_PLATFORM=xcb
 (cd "$work" && exec /usr/bin/raytracer >"$work/app.log" 2>&1) &
@@ -138,7 +139,8 @@ window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Ray Tracer by Q
 # Without a window manager the window gets the keyboard only when told to.
 timeout 10 xdotool windowfocus --sync "$window" || fail "the window did not take the focus"
 xdotool key q
-wait_for 30 eval '! kill -0 "$app_pid"' || fail "q did not end the application"
+app_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
+wait_for 30 app_ended || fail "q did not end the application"
 wait "$app_pid"
 status=$?
 app_pid=""
