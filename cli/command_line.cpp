@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "cli/messages.h"
+#include "raytracer_version.h"
 
 namespace rt {
 
@@ -133,6 +135,7 @@ struct RawOptions {
 };
 
 void describeOptions(CLI::App& app, RawOptions& raw, CommandLine& line) {
+    app.set_version_flag("--version", versionLine(app.get_name()), "print the version and exit");
     app.add_option("SCENE", raw.scene, "the scene file to render")->required()->type_name("");
     app.add_option("-o,--output", raw.output, "the picture to write: OUT.png or OUT.ppm (binary)")
         ->required()
@@ -196,16 +199,19 @@ void applyOptions(const RawOptions& raw, CommandLine& line) {
 } // namespace
 
 ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
-    CLI::App app{"Renders a scene file to a PNG or PPM picture without a window.",
-                 "raytracer-render"};
+    // Named as it was started, so that raytracer-render-mpi introduces itself too.
+    const std::string name =
+        argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "raytracer-render";
+    CLI::App app{"Renders a scene file to a PNG or PPM picture without a window.", name};
     RawOptions raw;
     CommandLine line;
     describeOptions(app, raw, line);
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& help) {
+    } catch (const CLI::Success& helpOrVersion) {
         std::ostringstream unshown;
-        return {std::nullopt, messagesShown() ? app.exit(help) : app.exit(help, unshown, unshown)};
+        return {std::nullopt, messagesShown() ? app.exit(helpOrVersion)
+                                              : app.exit(helpOrVersion, unshown, unshown)};
     } catch (const CLI::ParseError& error) {
         reportError(std::string(error.what()) + " (see --help)");
         return {std::nullopt, EXIT_USAGE_ERROR};

@@ -39,7 +39,7 @@ inline constexpr std::int64_t MAX_PICTURE_PIXELS = std::int64_t{1} << 28;
 inline constexpr int MAX_THREADS = 1024;
 
 // Either the command line to run, or the exit status to end with at once: 0
-// after --help, 2 after a usage error (reported on stderr in one line).
+// after --help or --version, 2 after a usage error (reported on stderr in one line).
 struct ParsedCommandLine {
     std::optional<CommandLine> commandLine;
     int exitStatus = 0;
