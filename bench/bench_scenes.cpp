@@ -77,6 +77,36 @@ Scene classicScene() {
     return scene;
 }
 
+Scene roomScene() {
+    Scene scene;
+    setCamera(scene, {0, 1.8, 4}, {1.2, 0, 0}, {0, 1.2, 0}, {0, 0.4, 2.5});
+    setAmbient(scene, {0.1, 0.1, 0.1});
+    twoLights(scene);
+    // The floor reaches far beyond the view, counter-clockwise seen from above.
+    add(scene, makePolygon({{-30, 0, -30}, {-30, 0, 30}, {30, 0, 30}, {30, 0, -30}}),
+        {{0.55, 0.5, 0.45}});
+    add(scene, makePolygon({{-6, 0, -6}, {6, 0, -6}, {6, 5, -6}, {-6, 5, -6}}), {{0.6, 0.6, 0.65}});
+    // A standing mirror on the left, turned toward the middle of the room.
+    add(scene,
+        makePolygon({{-3.9, 0.2, -4.5}, {-3.1, 0.2, -1.2}, {-3.1, 3, -1.2}, {-3.9, 3, -4.5}}),
+        MIRROR);
+    add(scene, makeSphere({0.2, 0.9, -1.5}, 0.9), GLASS);
+    add(scene, makeSphere({2.2, 0.5, -0.3}, 0.5), {{0.9, 0.2, 0.2}});
+    // A table with a vase and a ball on it.
+    add(scene, makeBox({-2.4, 0, -3.8}, {1.6, 0, 0}, {0, 0.8, 0}, {0, 0, 1.2}), MATTE_GREY);
+    add(scene, makeEllipsoid({-1.9, 1.3, -3.2}, {0.25, 0, 0}, {0, 0.5, 0}, {0, 0, 0.25}),
+        {{0.2, 0.5, 0.9}, 0.2, 30, {1, 1, 1}, 10000, 1});
+    add(scene, makeSphere({-1.2, 1.05, -3.0}, 0.25), {{0.3, 0.8, 0.4}});
+    add(scene, makeOctahedron({1.8, 0.6, -3.6}, {0, 0.6, 0}, {0.4, 0, 0.2}, {-0.2, 0, 0.4}),
+        {{0.9, 0.6, 0.1}, 0.3, 40, {1, 1, 1}, 10000, 1});
+    add(scene, makeOctahedron({-0.9, 0.3, 0.6}, {0, 0.3, 0}, {0.2, 0, 0.1}, {-0.1, 0, 0.2}),
+        {{0.7, 0.3, 0.8}});
+    add(scene, makeBox({2.6, 0, -2.4}, {0.7, 0, 0.35}, {0, 0.7, 0}, {-0.35, 0, 0.7}),
+        {{0.3, 0.6, 0.3}, 0.3, 40, {1, 1, 1}, 10000, 1});
+    add(scene, makePolygon({{0.9, 0, 0.4}, {1.6, 0, 0.9}, {1.1, 1.0, 0.6}}), {{0.9, 0.8, 0.2}});
+    return scene;
+}
+
 Scene spheresScene(std::uint32_t count) {
     Scene scene;
     setCamera(scene, {0, 0, 9}, {1.5, 0, 0}, {0, 1.5, 0}, {0, 0, 3});
@@ -153,6 +183,9 @@ Scene trianglesScene(std::uint32_t count) {
 std::optional<Scene> sceneByName(const std::string& name) {
     if (name == "classic") {
         return classicScene();
+    }
+    if (name == "room") {
+        return roomScene();
     }
     const auto countAfter = [&name](const std::string& prefix) -> std::optional<std::uint32_t> {
         if (name.rfind(prefix, 0) != 0 || name.size() == prefix.size() ||
