@@ -54,8 +54,10 @@ wait_for() {
     done
 }
 
-# A free display number, chosen by the server itself.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# A free display number, chosen by the server itself. Only the abstract socket:
+# other X servers on this machine that end meanwhile remove the file socket of
+# their display number, whoever holds that number by then.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -nolisten unix 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 wait_for 60 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(head -n1 "$work/display")"
