@@ -158,14 +158,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{"SizeNegative", sceneToOutWith({"--size", "-3x5"}), 2, BAD_SIZE},
         BadRun{"SizeAbsurd", sceneToOutWith({"--size", "100000x100000"}), 2, BAD_SIZE},
         BadRun{"SizeTooManyPixels", sceneToOutWith({"--size", "20000x20000"}), 2, BAD_SIZE},
-        // At most 2^28 = 268435456 pixels: one row or column more is refused...
-        BadRun{"SizeOneRowOverTheMostPixels", sceneToOutWith({"--size", "16384x16385"}), 2,
+        // At most 2^28 = 268435456 pixels. The scene's camera leaves no pixel, so that a
+        // size wrongly taken ends the run at once (status 1) instead of rendering it.
+        BadRun{"SizeOneRowOverTheMostPixels",
+               {"flat.txt", "-o", "out.ppm", "--size", "16384x16385"},
+               2,
                BAD_SIZE},
-        BadRun{"SizeOneColumnOverTheMostPixels", sceneToOutWith({"--size", "32768x8193"}), 2,
+        BadRun{"SizeOneColumnOverTheMostPixels",
+               {"flat.txt", "-o", "out.ppm", "--size", "32768x8193"},
+               2,
                BAD_SIZE},
-        BadRun{"SizeSideOverTheLongest", sceneToOutWith({"--size", "32769x1"}), 2, BAD_SIZE},
-        // ...while exactly 2^28 passes the command line: the camera that leaves no
-        // pixel then stops the run before any picture is made, and names the size.
+        BadRun{"SizeSideOverTheLongest",
+               {"flat.txt", "-o", "out.ppm", "--size", "32769x1"},
+               2,
+               BAD_SIZE},
+        // Exactly 2^28 passes the command line, and the camera check names the size.
         BadRun{"SizeOfTheMostPixelsIsAccepted",
                {"flat.txt", "-o", "out.ppm", "--size", "16384x16384"},
                1,
