@@ -243,6 +243,74 @@ TEST_F(RenderPixel, UniformGridSamplesEachCellOnce) {
     EXPECT_EQ(render(10, 20), grey(2 / 25.0));
 }
 
+// The uniform grid of any pixel in a picture of any shape: samples at (x + 0.1 +
+// 0.2 i, y + 0.1 + 0.2 j) for i, j from 0 to 4, none at the cells' corners. The
+// camera maps picture position (x, y) of a W x H picture to (x - W/2, H/2 - y, 0).
+struct GridPixelCase {
+    const char* name;
+    int width, height;
+    int x, y;
+};
+
+class UniformGridPositions : public testing::Test,
+                             protected rt::test::RenderFixture,
+                             public testing::WithParamInterface<GridPixelCase> {
+protected:
+    void SetUp() override {
+        const GridPixelCase& c = GetParam();
+        setCamera(scene, {0, 0, 0}, {c.width / 2.0, 0, 0}, {0, c.height / 2.0, 0}, {0, 0, 100});
+        setAmbient(scene, {1, 1, 1});
+        selectAntiAliasMode(options, AntiAliasMode::Uniform);
+    }
+
+    // A white speck around picture position (px, py), far smaller than a cell.
+    void addSpeck(double px, double py) {
+        const GridPixelCase& c = GetParam();
+        const auto onPlane = [&c](double u, double v) {
+            return Vector3{u - c.width / 2.0, c.height / 2.0 - v, 0};
+        };
+        const double h = 0.0005;
+        addObject(scene,
+                  makeObject(makePolygon({onPlane(px - h, py - h), onPlane(px + 3 * h, py - h),
+                                          onPlane(px - h, py + 3 * h)})));
+    }
+
+    Vector3 render() {
+        const GridPixelCase& c = GetParam();
+        return renderPixel(context(), c.x, c.y, c.width, c.height);
+    }
+};
+
+TEST_P(UniformGridPositions, EveryCellCentreIsSampled) {
+    const GridPixelCase& c = GetParam();
+    for (int i = 0; i < 5; ++i) {
+        for (int j = 0; j < 5; ++j) {
+            addSpeck(c.x + 0.1 + 0.2 * i, c.y + 0.1 + 0.2 * j);
+        }
+    }
+    EXPECT_EQ(render(), WHITE) << "every one of the 25 samples meets a speck";
+}
+
+TEST_P(UniformGridPositions, NoCellCornerIsSampled) {
+    const GridPixelCase& c = GetParam();
+    for (int i = 0; i <= 5; ++i) {
+        for (int j = 0; j <= 5; ++j) {
+            addSpeck(c.x + 0.2 * i, c.y + 0.2 * j);
+        }
+    }
+    EXPECT_EQ(render(), BLACK);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pixels, UniformGridPositions,
+                         testing::Values(GridPixelCase{"Square", 100, 100, 37, 62},
+                                         GridPixelCase{"FirstPixel", 100, 100, 0, 0},
+                                         GridPixelCase{"LastPixel", 100, 100, 99, 99},
+                                         GridPixelCase{"Wide", 200, 100, 150, 30},
+                                         GridPixelCase{"Tall", 60, 120, 7, 101}),
+                         [](const testing::TestParamInfo<GridPixelCase>& info) {
+                             return info.param.name;
+                         });
+
 // The k-th jittered sample (i = k / 5 across, j = k % 5 down) takes the random
 // pair number k of the generator seeded with the clock: x first, then y.
 class JitteredGrid : public RenderPixel, public testing::WithParamInterface<int> {

@@ -25,6 +25,16 @@ protected:
                   int depth = MAX_TRACE_DEPTH) {
         return traceRay(context(), depth, makeRay(origin, direction), mediumIndex);
     }
+
+    // `glass` at z = 5, facing the eye at the origin, a green marker beyond it and
+    // a red one behind the eye.
+    void addGlassBetweenMarkers(const Surface& glass) {
+        addObject(scene, makeObject(triangleAcrossZ(5, 1, Facing::MinusZ), glass));
+        addObject(scene,
+                  makeObject(triangleAcrossZ(10, 1, Facing::MinusZ), Surface{.colour = {0, 1, 0}}));
+        addObject(scene,
+                  makeObject(triangleAcrossZ(-5, 1, Facing::PlusZ), Surface{.colour = {1, 0, 0}}));
+    }
 };
 
 const Surface GLASS{.colour = {0, 0, 0}, .reflectivity = 1, .permittivity = 2.25};
@@ -64,11 +74,7 @@ TEST_P(HeadOnGlass, SplitsReflectivityByFresnel) {
     const FresnelCase& c = GetParam();
     Surface glass = GLASS;
     glass.reflectivity = c.reflectivity;
-    addObject(scene, makeObject(triangleAcrossZ(5, 1, Facing::MinusZ), glass));
-    addObject(scene,
-              makeObject(triangleAcrossZ(10, 1, Facing::MinusZ), Surface{.colour = {0, 1, 0}}));
-    addObject(scene,
-              makeObject(triangleAcrossZ(-5, 1, Facing::PlusZ), Surface{.colour = {1, 0, 0}}));
+    addGlassBetweenMarkers(glass);
     options.reflection = c.reflection;
     options.transmission = c.transmission;
     EXPECT_THAT(trace({0, 0, 0}, {0, 0, 1}), rt::test::IsNear(c.expected, 1e-15));
@@ -85,6 +91,117 @@ INSTANTIATE_TEST_SUITE_P(
                     FresnelCase{"ReflectionOff", 1, false, true, {0, 0.96, 0}},
                     FresnelCase{"Neither", 1, false, false, {0, 0, 0}}),
     [](const testing::TestParamInfo<FresnelCase>& info) { return info.param.name; });
+
+// Head-on (cos i = cos t = 1) the two amplitude ratios are a = (mu - eta)/(mu + eta)
+// and b = -a, so F = a^2 with mu = mu1/mu2 and eta = n1/n2: the permeabilities
+// count as much as the indices.
+struct MagneticCase {
+    const char* name;
+    double airPermittivity, airPermeability;
+    double permittivity, permeability;
+    double reflectance;
+};
+
+class HeadOnMagneticGlass : public Tracer, public testing::WithParamInterface<MagneticCase> {};
+
+TEST_P(HeadOnMagneticGlass, PermeabilityRatioEntersTheSplit) {
+    const MagneticCase& c = GetParam();
+    setAir(scene, c.airPermittivity, c.airPermeability, {1, 1, 1});
+    Surface glass = GLASS;
+    glass.permittivity = c.permittivity;
+    glass.permeability = c.permeability;
+    addGlassBetweenMarkers(glass);
+    const double f = c.reflectance;
+    EXPECT_THAT(trace({0, 0, 0}, {0, 0, 1}), rt::test::IsNear(Vector3{f, 1 - f, 0}, 1e-15));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TraceRay, HeadOnMagneticGlass,
+    testing::Values(
+        // n2 = 1.5, eta = 2/3, mu = 1/2.25 = 4/9: a = (4/9 - 6/9)/(10/9) = -0.2, F = 0.04.
+        // The ratio turned over (2.25) would give a = 0.543, F = 0.295.
+        MagneticCase{"MagneticOnly", 1, 1, 1, 2.25, 0.04},
+        // n2 = 2, eta = 1/2, mu = 1/2: a = 0, nothing is reflected (matched
+        // impedances). Turned over, mu = 2 gives a = 0.6, F = 0.36.
+        MagneticCase{"MatchedImpedance", 1, 1, 2, 2, 0},
+        // Air of index 1 with permeability 2, glass of index 1.5 and permeability 1:
+        // eta = 2/3, mu = 2: a = (2 - 2/3)/(8/3) = 0.5, F = 0.25 (turned over: 0.020).
+        MagneticCase{"MagneticAir", 0.5, 2, 2.25, 1, 0.25}),
+    [](const testing::TestParamInfo<MagneticCase>& info) { return info.param.name; });
+
+// Leaving a sphere head-on from its centre: mu = mu_object / mu_air and eta = n/1.
+// Each bounce inside keeps F of the light, so the colour is (1 - F^11)/(1 - F).
+struct MagneticInsideCase {
+    const char* name;
+    double permittivity, permeability;
+    double reflectance;
+};
+
+class HeadOnFromInsideMagnetic : public Tracer,
+                                 public testing::WithParamInterface<MagneticInsideCase> {};
+
+TEST_P(HeadOnFromInsideMagnetic, PermeabilityRatioEntersTheSplit) {
+    const MagneticInsideCase& c = GetParam();
+    addObject(scene, makeObject(makeSphere({0, 0, 0}, 1), Surface{.reflectivity = 1,
+                                                                  .permittivity = c.permittivity,
+                                                                  .permeability = c.permeability}));
+    const double n = std::sqrt(c.permittivity * c.permeability);
+    const double f = c.reflectance;
+    const double expected = f == 0 ? 1 : (1 - std::pow(f, 11)) / (1 - f);
+    EXPECT_THAT(trace({0, 0, 0}, {1, 0, 0}, n),
+                rt::test::IsNear(Vector3{1, 1, 1} * expected, 1e-14));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TraceRay, HeadOnFromInsideMagnetic,
+    testing::Values(
+        // eta = 1.5, mu = 2.25: a = (2.25 - 1.5)/3.75 = 0.2, F = 0.04 (turned over: 0.295).
+        MagneticInsideCase{"MagneticOnly", 1, 2.25, 0.04},
+        // eta = 2, mu = 2: a = 0, the ray leaves whole after the local colour 1.
+        MagneticInsideCase{"MatchedImpedance", 2, 2, 0}),
+    [](const testing::TestParamInfo<MagneticInsideCase>& info) { return info.param.name; });
+
+// Oblique incidence on glass of index 4/3 at z = 5 from the origin along (0.8, 0, 0.6):
+// c = cos i = 0.6, eta = 3/4, k = 1 - (9/16)(1 - 0.36) = 0.64, cos t = 0.8. The
+// reflected ray goes to a blue marker behind the eye, the refracted one, along
+// T = (0.35 N + 0.75 (0.8, 0, 0.6)) = (0.6, 0, 0.8), to a green marker at z = 6 that
+// dims green by 0.5 per unit crossed: from the start 0.0001 past the glass that is
+// 0.9999/0.8 units. So blue = F and green = (1 - F) 0.5^(0.9999/0.8).
+struct ObliqueCase {
+    const char* name;
+    double permittivity, permeability; // both of index 4/3
+    double reflectance;
+};
+
+class ObliqueGlass : public Tracer, public testing::WithParamInterface<ObliqueCase> {};
+
+TEST_P(ObliqueGlass, SplitsByBothCosinesAndBendsTowardTheNormal) {
+    const ObliqueCase& c = GetParam();
+    addObject(scene, makeObject(triangleAcrossZ(5, 50, Facing::MinusZ),
+                                Surface{.colour = {0, 0, 0},
+                                        .reflectivity = 1,
+                                        .permittivity = c.permittivity,
+                                        .permeability = c.permeability}));
+    addObject(scene, makeObject(triangleAcrossZ(6, 50, Facing::MinusZ),
+                                Surface{.colour = {0, 1, 0}, .attenuation = {1, 0.5, 1}}));
+    addObject(scene,
+              makeObject(triangleAcrossZ(-5, 50, Facing::PlusZ), Surface{.colour = {0, 0, 1}}));
+    options.attenuation = true;
+    const double f = c.reflectance;
+    const Vector3 expected{0, (1 - f) * std::pow(0.5, 0.9999 / 0.8), f};
+    EXPECT_THAT(trace({0, 0, 0}, {0.8, 0, 0.6}), rt::test::IsNear(expected, 1e-12));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TraceRay, ObliqueGlass,
+    testing::Values(
+        // Brewster's angle (tan i = 4/3): a = (0.6 - 0.75 * 0.8)/(...) = 0,
+        // b = (0.75 * 0.6 - 0.8)/(0.45 + 0.8) = -0.28, F = 0.28^2 / 2 = 0.0392.
+        ObliqueCase{"BrewsterAngle", 16.0 / 9.0, 1, 0.0392},
+        // mu = 1/2: a = (0.3 - 0.6)/(0.3 + 0.6) = -1/3, b = (0.45 - 0.4)/(0.45 + 0.4) =
+        // 1/17, F = (1/9 + 1/289)/2 = 149/2601 (turned over, mu = 2: F = 0.213).
+        ObliqueCase{"Magnetic", 8.0 / 9.0, 2, 149.0 / 2601.0}),
+    [](const testing::TestParamInfo<ObliqueCase>& info) { return info.param.name; });
 
 TEST_F(Tracer, ReflectivityZeroGivesLocalColourOnly) {
     setAmbient(scene, {0, 0, 0});

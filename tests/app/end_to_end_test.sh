@@ -18,9 +18,17 @@ done
 work=$(mktemp -d)
 xvfb_pid=""
 app_pid=""
+# Waits for the server's exit: one still shutting down can remove the socket of
+# the next server that took over its display number, and that server is lost.
 cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    if [ -n "$app_pid" ]; then
+        kill "$app_pid" 2>/dev/null || true
+        wait "$app_pid" 2>/dev/null || true
+    fi
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -35,23 +43,25 @@ fail() {
     exit 1
 }
 
-# Polls a command for up to $1 seconds.
+# Polls a command until it succeeds; $1 seconds is only the guard against a hang,
+# measured by the clock, since one try (a screenshot) may itself take a while.
 wait_for() {
-    local seconds=$1
+    local deadline=$((SECONDS + $1))
     shift
-    local tries=$((seconds * 10))
     while ! "$@" >/dev/null 2>&1; do
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || return 1
+        [ "$SECONDS" -lt "$deadline" ] || return 1
         sleep 0.1
     done
 }
 
-# A free display number, chosen by the server itself.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# A free display number, chosen by the server itself. Only the abstract socket:
+# other X servers on this machine that end meanwhile remove the file socket of
+# their display number, whoever holds that number by then.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -nolisten unix 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
-wait_for 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+wait_for 60 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(head -n1 "$work/display")"
+wait_for 60 xwininfo -root || fail "no connection to the display $DISPLAY"
 unset XDG_CURRENT_DESKTOP WAYLAND_DISPLAY QT_QPA_PLATFORMTHEME
 export QT_QPA_PLATFORM=xcb
 
@@ -60,26 +70,29 @@ cp "$scene_source" "$work/facing_sphere.txt"
 app_pid=$!
 
 main_window() { xdotool search --onlyvisible --name '^Ray Tracer by Quillmar$' | head -n1; }
-wait_for 30 main_window || fail "the main window did not appear"
+wait_for 120 main_window || fail "the main window did not appear"
 window=$(main_window)
 [ -n "$window" ] || fail "the main window did not appear"
 
-# Without a window manager the window gets the keyboard only when told to.
+# Without a window manager the window gets the keyboard only when told to;
+# --sync returns once the server reports the focus there.
 press() {
-    xdotool windowfocus "$1"
-    sleep 0.2
+    xdotool windowfocus --sync "$1"
     xdotool key "$2"
 }
 
 press "$window" o
-dialog_open() { [ -n "$(xdotool search --onlyvisible --name '^Open$')" ]; }
-wait_for 20 dialog_open || fail "o did not open the file dialog"
-sleep 0.3
+dialog() { xdotool search --onlyvisible --name '^Open$' | head -n1; }
+dialog_open() { [ -n "$(dialog)" ]; }
+wait_for 60 dialog_open || fail "o did not open the file dialog"
+xdotool windowfocus --sync "$(dialog)"
 # Typed without ".txt": the dialog appends the default suffix.
 xdotool type --delay 10 "$work/facing_sphere"
 xdotool key Return
-dialog_closed() { ! dialog_open; }
-wait_for 20 dialog_closed || fail "the dialog did not take the typed file"
+# Gone, not just hidden: the dialog is destroyed once its modal loop has returned,
+# and only then does the main window take keys again.
+dialog_gone() { [ -z "$(xdotool search --name '^Open$')" ]; }
+wait_for 60 dialog_gone || fail "the dialog did not take the typed file"
 
 press "$window" n
 
@@ -117,17 +130,37 @@ canvas_top() {
     return 1
 }
 
-rendered() {
-    screenshot
+# The picture's geometry in the last screenshot: false while nothing is drawn yet.
+measure_picture() {
     menu_height=$(canvas_top) || return 1
     client_height=$((height - menu_height))
     # The camera's aspect is 1: the largest square at the canvas's top-left.
     side=$((width < client_height ? width : client_height))
+    picture_top=$((top + menu_height))
     cx=$((left + side / 2))
-    cy=$((top + menu_height + side / 2))
-    near "$(pixel "$cx" "$cy")" 127 127 255
+    cy=$((picture_top + side / 2))
+    last_x=$((left + side - 1))
+    last_y=$((picture_top + side - 1))
 }
-wait_for 30 rendered || fail "no Normals picture: centre $(pixel "${cx:-0}" "${cy:-0}")"
+
+# Rows are drawn from the top, each from the left, so the picture's bottom-right
+# pixel is the frame's last. The scene puts a polygon there, facing away from the
+# eye: Normals shows it as (127, 127, 0), never black. Once it is on screen and
+# two screenshots in a row agree, the finished frame is what is shown.
+frame_finished() {
+    screenshot
+    local previous=$work/previous.ppm
+    local stable=false
+    if [ -f "$previous" ] && cmp -s "$previous" "$work/shot.ppm"; then
+        stable=true
+    fi
+    cp "$work/shot.ppm" "$previous"
+    measure_picture || return 1
+    near "$(pixel "$last_x" "$last_y")" 127 127 0 && $stable
+}
+# A generous guard only: under sanitizers on a loaded machine a frame takes a while.
+wait_for 240 frame_finished ||
+    fail "the frame did not finish: last pixel $(pixel "${last_x:-0}" "${last_y:-0}")"
 
 # expect_pixel X Y DESCRIPTION CONDITION: CONDITION is arithmetic over r, g and b.
 expect_pixel() {
@@ -136,10 +169,12 @@ expect_pixel() {
     read -r r g b <<<"$value"
     eval "(( $4 ))" || fail "$3 at ($1, $2) is ($value)"
 }
-picture_top=$((top + menu_height))
 black='r == 0 && g == 0 && b == 0'
 expect_pixel "$left" "$picture_top" "background, top-left" "$black"
-expect_pixel $((left + side - 1)) $((picture_top + side - 1)) "background, bottom-right" "$black"
+expect_pixel "$left" "$last_y" "background, bottom-left" "$black"
+expect_pixel "$last_x" "$picture_top" "background, top-right" "$black"
+expect_pixel "$cx" "$cy" "centre of the sphere (normal towards the eye)" \
+    'r >= 125 && r <= 129 && g >= 125 && g <= 129 && b >= 253'
 # A sphere of radius 2 at distance 7 from the eye spans about 57% of the picture's width.
 quarter=$((side / 4))
 expect_pixel $((cx - quarter)) "$cy" "left of the sphere (normal to the left)" 'r < 90 && b > 200'
@@ -154,7 +189,7 @@ fi
 press "$window" r
 press "$window" q
 app_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
-wait_for 20 app_ended || fail "q did not end the program"
+wait_for 60 app_ended || fail "q did not end the program"
 status=0
 wait "$app_pid" || status=$?
 app_pid=""
