@@ -9,8 +9,8 @@
 
 #include "cli/interrupt.h"
 #include "cli/messages.h"
-#include "cli/output_file.h"
-#include "cli/picture_buffer.h"
+#include "render/output_file.h"
+#include "render/picture_buffer.h"
 #include "cli/progress_bar.h"
 #include "render/parallel_frame.h"
 #include "scene/scene_loader.h"
