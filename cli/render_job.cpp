@@ -9,10 +9,10 @@
 
 #include "cli/interrupt.h"
 #include "cli/messages.h"
-#include "render/output_file.h"
-#include "render/picture_buffer.h"
 #include "cli/progress_bar.h"
+#include "render/output_file.h"
 #include "render/parallel_frame.h"
+#include "render/picture_buffer.h"
 #include "scene/scene_loader.h"
 
 namespace rt {
@@ -26,8 +26,16 @@ bool loadScene(const CommandLine& line, Scene& scene) {
     if (report.clean()) {
         return true;
     }
+    const bool fatal = !report.opened || line.strict;
+    if (report.opened && report.problem && report.problem->line > 0) {
+        const LoadProblem& problem = *report.problem;
+        reportSceneProblem(line.scene.string(), problem.line, problem.column, fatal,
+                           "expected " + problem.expected +
+                               (fatal ? "" : "; rendering what was read before it"));
+        return !fatal;
+    }
     const std::string message = line.scene.string() + ": " + describe(report);
-    if (!report.opened || line.strict) {
+    if (fatal) {
         reportError(message);
         return false;
     }
