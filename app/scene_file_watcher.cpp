@@ -1,5 +1,5 @@
-// Watching the scene file and its folder: a rename over the file drops the watch
-// on the old file, so the folder's notice brings the new one back into view.
+// Watching the scene file and its folder: a file renamed over the old one, or
+// removed and written anew, is a new file, found again through the folder.
 #include "app/scene_file_watcher.h"
 
 #include <sys/stat.h>

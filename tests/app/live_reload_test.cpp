@@ -116,6 +116,24 @@ private slots:
         QCOMPARE(reloaded.count(), 2);
     }
 
+    // A file removed and written anew (as some tools save) is found through its
+    // folder: the watch on the old file went with it.
+    void aFileRemovedAndWrittenAgainIsReloaded() {
+        openScene(sceneText(1, 0));
+        QSignalSpy reloaded(window.get(), &MainWindow::sceneReloaded);
+        std::filesystem::remove(scenePath);
+        // Long enough for the removal to have been seen on its own; nothing to load then.
+        QTest::qWait(4 * SceneFileWatcher::SETTLE_MS);
+        QCOMPARE(reloaded.count(), 0);
+        writeInPlace(scenePath, sceneText(2, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(reloaded.count(), 1, 20000);
+        QCOMPARE(scene->shapes.size(), std::size_t(2));
+        // And the new file is watched itself from now on.
+        writeInPlace(scenePath, sceneText(3, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(reloaded.count(), 2, 20000);
+        QCOMPARE(scene->shapes.size(), std::size_t(3));
+    }
+
     // A save in the middle of a render stops it, reloads and renders the new scene.
     void aSaveDuringARenderStartsItAgain() {
         openScene(sceneText(1, SLOW_BALLAST));
