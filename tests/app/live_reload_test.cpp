@@ -145,8 +145,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(reloaded.count(), 1, 20000);
         QCOMPARE(started.count(), 2);
         QCOMPARE(scene->shapes.size(), std::size_t(3));
-        QTRY_VERIFY_WITH_TIMEOUT(!window->busy(), 60000);
-        QVERIFY(menusShowBusy(*window, false));
+        // The frame's end gives the menus back once its hook has been delivered.
+        QTRY_VERIFY_WITH_TIMEOUT(!window->busy() && menusShowBusy(*window, false), 60000);
     }
 
     // Opening another scene, or the same one again, waits for a render before a
