@@ -1,5 +1,5 @@
 // Painting the canvas: the off-screen image's rows converted straight into one
-// kept QImage, drawn at the top-left over the grey background.
+// kept QImage, drawn pixel for pixel at the top-left over the grey background.
 #include "app/canvas.h"
 
 #include <QPaintEvent>
@@ -32,8 +32,10 @@ void Canvas::paintEvent(QPaintEvent* event) {
     };
     const auto size = offscreenImage_.readRows(fit, convert);
     if (size) {
-        // Drawn at its own size: a resized window shows the same picture, unscaled.
-        painter.drawImage(QPoint(0, 0), picture_, QRect(0, 0, size->width, size->height));
+        // Rendered in device pixels and drawn one to one, so it is sharp on a scaled
+        // display; a resized window shows the same picture, unscaled.
+        picture_.setDevicePixelRatio(devicePixelRatioF());
+        painter.drawImage(QPoint(0, 0), picture_);
     }
 }
 

@@ -12,6 +12,7 @@ namespace rt {
 enum CommandId : int {
     OPEN_COMMAND = 100,
     QUIT_COMMAND = 110,
+    SAVE_PICTURE_COMMAND = 120,
     PREVIEW_COMMAND = 200,
     RENDER_COMMAND = 201,
     NORMALS_COMMAND = 202,
@@ -30,12 +31,15 @@ enum CommandId : int {
     ANTI_ALIAS_JITTERED_COMMAND = 503,
 };
 
-// The command a typed character gives: o q r p n d in either case, nothing else.
+// The command a typed character gives: o s q r p n d in either case, nothing else.
 inline std::optional<CommandId> commandForCharacter(char32_t character) {
     switch (character) {
     case U'o':
     case U'O':
         return OPEN_COMMAND;
+    case U's':
+    case U'S':
+        return SAVE_PICTURE_COMMAND;
     case U'q':
     case U'Q':
         return QUIT_COMMAND;

@@ -1,5 +1,5 @@
-// The desktop ray tracer: one window, its menus, and the scene it renders.
-// It keeps no settings; --version is its only argument so far.
+// The desktop ray tracer: one window, its menus, and the scene it renders,
+// opened from the command line, the File menu or a drop.
 #include <QApplication>
 #include <QIcon>
 
@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "app/application.h"
+#include "app/command_line.h"
 #include "app/main_window.h"
 #include "raytracer_version.h"
 
@@ -35,8 +36,19 @@ int main(int argc, char* argv[]) {
     // The installed menu entry and icon: desktops match the window to them by name.
     QGuiApplication::setDesktopFileName(QStringLiteral("raytracer"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("raytracer")));
+    const std::optional<rt::AppCommandLine> line =
+        rt::parseAppCommandLine(QApplication::arguments());
+    if (!line) {
+        return 2;
+    }
     rt::Scene scene;
     rt::RenderOptions options;
     rt::MainWindow window(scene, options);
+    if (line->threads) {
+        window.setWorkerCount(*line->threads);
+    }
+    if (!line->scene.isEmpty()) {
+        window.openSceneFile(line->scene);
+    }
     return rt::runApplication(window);
 }

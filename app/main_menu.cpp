@@ -27,7 +27,10 @@ struct DropDown {
 // order of the identifiers. The File menu's column break is a separator here.
 const DropDown MAIN_MENU[] = {
     {"File",
-     {{"Open - o", OPEN_COMMAND, false}, {nullptr, 0, false}, {"Quit - q", QUIT_COMMAND, false}}},
+     {{"Open - o", OPEN_COMMAND, false},
+      {"Save Picture As... - s", SAVE_PICTURE_COMMAND, false},
+      {nullptr, 0, false},
+      {"Quit - q", QUIT_COMMAND, false}}},
     {"Render",
      {{"Render - r", RENDER_COMMAND, false},
       {"Preview - p", PREVIEW_COMMAND, false},

@@ -1,20 +1,23 @@
-// MainWindow: the one top-level window with its menu bar and canvas; runs the
-// commands of menus and keys, and starts, stops and shows the renders.
+// MainWindow: the one top-level window with its menu bar, canvas and status bar;
+// runs the commands of menus and keys, and starts, stops and shows the renders.
 #pragma once
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTimer>
 
 #include "app/main_menu.h"
+#include "app/scene_file_watcher.h"
 #include "render/offscreen_image.h"
+#include "render/parallel_frame.h"
 #include "render/render_mode.h"
 #include "render/render_thread.h"
 #include "scene/scene.h"
-#include "shading/random.h"
 #include "shading/render_options.h"
 
 namespace rt {
@@ -24,43 +27,69 @@ class Canvas;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // Asks the user for a scene file; nothing when cancelled.
-    using SceneFileChooser = std::function<std::optional<QString>(QWidget* owner)>;
+    // Asks the user for a file (a scene to open, a picture to save); nothing when cancelled.
+    using FileChooser = std::function<std::optional<QString>(QWidget* owner)>;
+    using SceneFileChooser = FileChooser;
 
     static constexpr int REPAINT_INTERVAL_MS = 33; // about 30 pictures a second
 
-    // The scene and the options outlive the window; the render thread reads them.
+    // The scene and the options outlive the window; the render workers read them.
     MainWindow(Scene& scene, RenderOptions& options, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // A menu command by identifier; unknown identifiers are ignored.
     void runCommand(int identifier);
+    // Loads the scene file as Open does and watches it; refused while busy.
+    bool openSceneFile(const QString& path);
     // Stops and joins a running render: the last step before the window goes.
     void shutdown();
+    // How many worker threads draw a frame (at least one); takes effect at the next render.
+    void setWorkerCount(int workers);
+    int workerCount() const { return workerCount_; }
 
     QAction* menuAction(int identifier) const;
-    // Set from the start of a render until its thread has ended or it was stopped.
+    // Set from the start of a render until its last worker has ended or it was stopped.
     bool busy() const { return busy_; }
     RenderMode renderMode() const { return renderMode_; }
     Canvas& canvas() const { return *canvas_; }
     const OffscreenImage& offscreenImage() const { return offscreenImage_; }
-    void setSceneFileChooser(SceneFileChooser chooser) { chooseSceneFile_ = std::move(chooser); }
+    // The size in device pixels that a render started now would fill.
+    PictureSize clientSizeInPixels() const;
+    QString statusText() const;
+    const QString& scenePath() const { return sceneWatcher_.path(); }
+    void setSceneFileChooser(FileChooser chooser) { chooseSceneFile_ = std::move(chooser); }
+    void setPictureFileChooser(FileChooser chooser) { choosePictureFile_ = std::move(chooser); }
 
 signals:
     void renderStarted();
     // The end-of-frame hook has run on this window's thread.
     void frameEnded();
+    // The open scene file was read again after it changed on disk.
+    void sceneReloaded();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // What the last frame's render thread left for the status bar.
+    struct FrameReport {
+        FrameStatistics statistics;
+        double seconds = 0.0;
+    };
+
     void endOfFrame();
     void loadScene();
+    void loadSceneFile(const QString& path);
+    void reloadScene();
+    void savePicture();
     void beginRender(RenderMode mode);
     void startRender();
     void stopRender();
+    void showRenderProgress();
+    void showFrameReport();
     void toggleOption(int identifier, std::atomic<bool>& flag);
     void showOptionMarks();
     void updateRenderMenus();
@@ -70,12 +99,20 @@ private:
     RenderOptions& options_;
     std::atomic<bool> busy_{false};               // cleared by the render thread at the frame's end
     RenderMode renderMode_ = RenderMode::Preview; // written only while not busy
-    Random random_;                               // used by the render thread only
+    int workerCount_;
+    bool renderedSinceOpen_ = false; // a reload renders again only after a render
+    PictureSize fittedSize_;         // of the last frame started; what Save writes
+    std::atomic<int> rowsDone_{0};   // of the running frame, for the status bar
+    QElapsedTimer renderClock_;
+    mutable std::mutex frameReportMutex_;
+    FrameReport frameReport_;
     OffscreenImage offscreenImage_;
     Canvas* canvas_;
     MenuActions menuActions_;
     QTimer repaintTimer_;
-    SceneFileChooser chooseSceneFile_;
+    FileChooser chooseSceneFile_;
+    FileChooser choosePictureFile_;
+    SceneFileWatcher sceneWatcher_;
     RenderThread renderThread_; // last: joined before the members it reads go
 };
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "cli/image_writer.h"
+#include "render/image_writer.h"
 #include "render/render_mode.h"
 #include "shading/render_options.h"
 

@@ -10,12 +10,22 @@
 
 namespace rt {
 
+// A problem with a place in the file is told as FILE:LINE:COLUMN, as compilers do,
+// so that editors can jump to it.
 bool acceptLoadedScene(const CommandLine& line, const LoadReport& report) {
     if (report.clean()) {
         return true;
     }
+    const bool fatal = !report.opened || line.strict;
+    if (report.opened && report.problem && report.problem->line > 0) {
+        const LoadProblem& problem = *report.problem;
+        reportSceneProblem(line.scene.string(), problem.line, problem.column, fatal,
+                           "expected " + problem.expected +
+                               (fatal ? "" : "; rendering what was read before it"));
+        return !fatal;
+    }
     const std::string message = line.scene.string() + ": " + describe(report);
-    if (!report.opened || line.strict) {
+    if (fatal) {
         reportError(message);
         return false;
     }

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "cli/command_line.h"
-#include "cli/output_file.h"
-#include "cli/picture_buffer.h"
+#include "render/output_file.h"
+#include "render/picture_buffer.h"
 #include "render/parallel_frame.h"
 #include "scene/scene_loader.h"
 

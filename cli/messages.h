@@ -1,7 +1,8 @@
 // The headless renderer's exit statuses and its one-line messages on stderr,
-// each starting with the program's name.
+// each starting with the program's name, or with the place in a scene file.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace rt {
@@ -17,5 +18,10 @@ bool messagesShown();
 
 void reportError(std::string_view message);
 void reportWarning(std::string_view message);
+
+// A place in a scene file, as compilers give it: "FILE:LINE:COLUMN: error: MESSAGE"
+// (or "warning"), which editors and terminals turn into a link to the place.
+void reportSceneProblem(std::string_view file, std::uint64_t line, std::uint64_t column,
+                        bool isError, std::string_view message);
 
 } // namespace rt

@@ -300,7 +300,7 @@ TEST(SceneLoaderDifferential, GrammarTraps) {
         "#" + std::string(1001, 'x'),
         "# " + std::string(3000, '-') + "\n" + SPHERE,
         "my Lamps(1,2,3) (1,1,1) 0.5",
-        std::string("Sphere(0,0,-5) 1 (1,0,0) 0.5 20 (1,1,1) 1 1\0Light", 51),
+        std::string("Sphere(0,0,-5) 1 (1,0,0) 0.5 20 (1,1,1) 1 1") + '\0' + "Light",
         "Sphere\xff(0,0,-5) 1 (1,0,0) 0.5 20 (1,1,1) 1 1",
         "Sphere(0,0,-5)\xa0"
         "1 (1,0,0)"};

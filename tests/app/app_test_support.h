@@ -81,10 +81,10 @@ inline bool actionChecked(const MainWindow& window, int identifier) {
     return window.menuAction(identifier)->isChecked();
 }
 
-// Idle: the render commands and Open enabled, Stop greyed; Rendering: the opposite.
+// Idle: the render commands, Open and Save enabled, Stop greyed; Rendering: the opposite.
 inline bool menusShowBusy(const MainWindow& window, bool busy) {
-    for (int identifier :
-         {OPEN_COMMAND, PREVIEW_COMMAND, RENDER_COMMAND, NORMALS_COMMAND, DEPTH_COMMAND}) {
+    for (int identifier : {OPEN_COMMAND, SAVE_PICTURE_COMMAND, PREVIEW_COMMAND, RENDER_COMMAND,
+                           NORMALS_COMMAND, DEPTH_COMMAND}) {
         if (actionEnabled(window, identifier) == busy) {
             return false;
         }

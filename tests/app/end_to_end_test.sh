@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Starts the real raytracer on its own Xvfb display, opens a scene through the file
-# dialog with key presses, renders Normals, checks a screenshot, then quits with q.
-# Usage: end_to_end_test.sh RAYTRACER SCENE_FILE [SCREENSHOT_ON_FAILURE]
+# Starts the real raytracer on its own Xvfb display with a scene on its command line,
+# opens the scene again through the file dialog with key presses, renders Normals,
+# checks a screenshot, saves the picture through the save dialog and compares it
+# with raytracer-render's, then quits with q.
+# Usage: end_to_end_test.sh RAYTRACER RAYTRACER_RENDER SCENE_FILE [SCREENSHOT_ON_FAILURE]
 set -euo pipefail
 
 raytracer=$(realpath "$1")
-scene_source=$2
-failure_shot=${3:-}
+headless=$(realpath "$2")
+scene_source=$3
+failure_shot=${4:-}
 
-for tool in Xvfb xdotool import xwininfo od; do
+for tool in Xvfb xdotool import xwininfo od compare; do
     if ! command -v "$tool" >/dev/null; then
         echo "missing $tool: scripts/install-deps installs it" >&2
         exit 1
@@ -66,11 +69,14 @@ unset XDG_CURRENT_DESKTOP WAYLAND_DISPLAY QT_QPA_PLATFORMTHEME
 export QT_QPA_PLATFORM=xcb
 
 cp "$scene_source" "$work/facing_sphere.txt"
-(cd "$work" && exec "$raytracer" >"$work/app.log" 2>&1) &
+(cd "$work" && exec "$raytracer" facing_sphere.txt >"$work/app.log" 2>&1) &
 app_pid=$!
 
 main_window() { xdotool search --onlyvisible --name '^Ray Tracer by Quillmar$' | head -n1; }
-wait_for 120 main_window || fail "the main window did not appear"
+wait_for 120 main_window ||
+    fail "the main window did not appear; the program is $(kill -0 "$app_pid" 2>/dev/null &&
+        echo running || echo gone); windows: $(xdotool search --name . 2>/dev/null |
+        while read -r id; do xdotool getwindowname "$id"; done | paste -sd '|')"
 window=$(main_window)
 [ -n "$window" ] || fail "the main window did not appear"
 
@@ -130,10 +136,25 @@ canvas_top() {
     return 1
 }
 
+# The canvas ends above the status bar. Once a frame has started, the canvas's
+# bottom-right pixel is black (a margin, or the picture not drawn that far) or the
+# scene's corner polygon, (127, 127, 0); the status bar there is neither.
+canvas_height() {
+    local y value
+    for ((y = height - 1; y >= $1; y--)); do
+        value=$(pixel $((left + width - 1)) $((top + y)))
+        if [ "$value" = "0 0 0" ] || near "$value" 127 127 0; then
+            echo $((y + 1 - $1))
+            return 0
+        fi
+    done
+    return 1
+}
+
 # The picture's geometry in the last screenshot: false while nothing is drawn yet.
 measure_picture() {
     menu_height=$(canvas_top) || return 1
-    client_height=$((height - menu_height))
+    client_height=$(canvas_height "$menu_height") || return 1
     # The camera's aspect is 1: the largest square at the canvas's top-left.
     side=$((width < client_height ? width : client_height))
     picture_top=$((top + menu_height))
@@ -185,6 +206,28 @@ if [ "$client_height" -gt "$side" ]; then
     expect_pixel "$cx" $((picture_top + client_height - 1)) "below the fitted picture" "$black"
 fi
 
+# s is refused until the end-of-frame step has run on the main thread, which may
+# come just after the last pixel: press it until the save dialog comes up.
+save_dialog_open() { [ -n "$(xdotool search --onlyvisible --name '^Save Picture As$')" ]; }
+for ((try = 0; try < 30; try++)); do
+    press "$window" s
+    if wait_for 2 save_dialog_open; then
+        break
+    fi
+done
+save_dialog_open || fail "s did not open the save dialog"
+# Typed without ".png": the dialog appends the chosen format's suffix.
+xdotool type --delay 10 "$work/saved"
+xdotool key Return
+# The picture is renamed into place only when complete.
+wait_for 20 test -s "$work/saved.png" || fail "the picture was not saved"
+"$headless" "$work/facing_sphere.txt" -o "$work/expected.png" --mode normals \
+    --size "${width}x${client_height}" --quiet || fail "raytracer-render failed"
+difference=$(compare -metric AE "$work/saved.png" "$work/expected.png" null: 2>&1) ||
+    fail "the saved picture differs from raytracer-render's in $difference pixels" \
+        "($(identify -format '%wx%h' "$work/saved.png") against" \
+        "$(identify -format '%wx%h' "$work/expected.png"))"
+
 # q leaves the program with exit code 0, here while a render may still run.
 press "$window" r
 press "$window" q
@@ -194,4 +237,5 @@ status=0
 wait "$app_pid" || status=$?
 app_pid=""
 [ "$status" -eq 0 ] || fail "exit code $status after q"
-echo "PASS: scene opened through the dialog, Normals picture checked, q ended with 0"
+echo "PASS: scene opened from the command line and the dialog, Normals picture checked and" \
+    "saved as raytracer-render draws it, q ended with 0"

@@ -31,7 +31,10 @@ struct ExpectedMenu {
 
 const std::vector<ExpectedMenu> START_UP_MENUS = {
     {"File",
-     {{"Open - o", 100, false, true}, {nullptr, 0, false, true}, {"Quit - q", 110, false, true}}},
+     {{"Open - o", 100, false, true},
+      {"Save Picture As... - s", 120, false, true},
+      {nullptr, 0, false, true},
+      {"Quit - q", 110, false, true}}},
     {"Render",
      {{"Render - r", 201, false, true},
       {"Preview - p", 200, false, true},
@@ -68,6 +71,7 @@ class MainWindowTest : public QObject {
     std::unique_ptr<RenderOptions> options;
     std::unique_ptr<MainWindow> window;
     int chooserCalls = 0;
+    int pictureChooserCalls = 0;
     std::optional<QString> chosenFile;
 
     void verifyMarksMirrorFlags() {
@@ -91,6 +95,11 @@ private slots:
                 return std::optional<QString>();
             }
             return chosenFile;
+        });
+        pictureChooserCalls = 0;
+        window->setPictureFileChooser([this](QWidget*) {
+            ++pictureChooserCalls;
+            return std::optional<QString>();
         });
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -208,7 +217,7 @@ private slots:
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<QString>("text");
         QTest::newRow("a") << int(Qt::Key_A) << 0 << "a";
-        QTest::newRow("s") << int(Qt::Key_S) << 0 << "s";
+        QTest::newRow("w") << int(Qt::Key_W) << 0 << "w";
         QTest::newRow("x") << int(Qt::Key_X) << 0 << "x";
         QTest::newRow("1") << int(Qt::Key_1) << 0 << "1";
         QTest::newRow("space") << int(Qt::Key_Space) << 0 << " ";
@@ -219,6 +228,7 @@ private slots:
         QTest::newRow("Ctrl+R") << int(Qt::Key_R) << int(Qt::ControlModifier) << "\x12";
         QTest::newRow("Alt+O") << int(Qt::Key_O) << int(Qt::AltModifier) << "o";
         QTest::newRow("Alt+N") << int(Qt::Key_N) << int(Qt::AltModifier) << "n";
+        QTest::newRow("Ctrl+S") << int(Qt::Key_S) << int(Qt::ControlModifier) << "\x13";
     }
 
     void otherKeysDoNothing() {
@@ -235,6 +245,7 @@ private slots:
         QCOMPARE(exitCode, 7);
         QCOMPARE(started.count(), 0);
         QCOMPARE(chooserCalls, 0);
+        QCOMPARE(pictureChooserCalls, 0);
         QVERIFY(!window->busy());
         QVERIFY(!pictureOf(*window).exists());
         QVERIFY(menusShowBusy(*window, false));
@@ -281,6 +292,7 @@ private slots:
         QCOMPARE(scene->shapes.size(), std::size_t(1));
         QCOMPARE(scene->lights.size(), std::size_t(2));
         QCOMPARE(scene->camera.aspectRatio, 2.0);
+        QCOMPARE(window->statusText(), QStringLiteral("two lights.txt: 1 object, 2 lights"));
         // Nothing is rendered or redrawn after a load.
         QVERIFY(!pictureOf(*window).exists());
         QVERIFY(!window->busy());
@@ -296,7 +308,9 @@ private slots:
         QCOMPARE(scene->lights.size(), std::size_t(1));
     }
 
-    void aMalformedFileLoadsAsFarAsItReadsWithoutAMessage() {
+    // Loaded as far as it reads; the status bar says where and what, and no
+    // message box stands in the way.
+    void aMalformedFileLoadsAsFarAsItReadsAndSaysWhere() {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("broken.txt"));
         QFile file(path);
@@ -307,6 +321,9 @@ private slots:
         chosenFile = path;
         QTest::keyClick(window.get(), 'o');
         QCOMPARE(scene->shapes.size(), std::size_t(2));
+        QCOMPARE(window->statusText(),
+                 QStringLiteral("broken.txt:2:16: expected a number; the scene holds what was "
+                                "read before it"));
         // No message box or other window came up.
         for (QWidget* shown : QApplication::topLevelWidgets()) {
             QVERIFY(shown == window.get() || !shown->isVisible());

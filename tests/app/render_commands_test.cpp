@@ -200,28 +200,36 @@ private slots:
         RenderOptions without;
         without.transmission = false;
         without.specular = false;
-        int lastWith = -1;
-        int firstWithout = drawn;
-        for (int i = 0; i < drawn; ++i) {
-            const int x = i % size.width;
-            const int y = i / size.width;
-            const std::uint32_t on =
-                referencePixel(*scene, withHighlight, RenderMode::Render, x, y, size);
-            const std::uint32_t off =
-                referencePixel(*scene, without, RenderMode::Render, x, y, size);
-            const std::uint32_t got = picture.at(x, y);
-            QVERIFY2(got == on || got == off, qPrintable(QStringLiteral("pixel %1").arg(i)));
-            if (on != off) {
-                if (got == on) {
-                    lastWith = i;
-                } else {
-                    firstWithout = std::min(firstWithout, i);
+        // Each row is drawn by one worker from left to right: within a row the
+        // highlights end where the change came; rows wholly on one side are allowed.
+        int highlighted = 0;
+        int plain = 0;
+        for (int y = 0; y * size.width < drawn; ++y) {
+            int lastWith = -1;
+            int firstWithout = size.width;
+            for (int x = 0; x < size.width && y * size.width + x < drawn; ++x) {
+                const std::uint32_t on =
+                    referencePixel(*scene, withHighlight, RenderMode::Render, x, y, size);
+                const std::uint32_t off =
+                    referencePixel(*scene, without, RenderMode::Render, x, y, size);
+                const std::uint32_t got = picture.at(x, y);
+                QVERIFY2(got == on || got == off,
+                         qPrintable(QStringLiteral("pixel %1, %2").arg(x).arg(y)));
+                if (on != off) {
+                    if (got == on) {
+                        lastWith = x;
+                        ++highlighted;
+                    } else {
+                        firstWithout = std::min(firstWithout, x);
+                        ++plain;
+                    }
                 }
             }
+            QVERIFY2(lastWith < firstWithout, qPrintable(QStringLiteral("row %1").arg(y)));
         }
-        QVERIFY(lastWith >= size.width - 1);
-        QVERIFY(firstWithout < drawn);
-        QVERIFY(lastWith < firstWithout);
+        // The whole first row came before the change, the last rows after it.
+        QVERIFY(highlighted >= size.width - 1);
+        QVERIFY(plain > 0);
     }
 
     // Each mode's key renders that mode's pixels, all of them, where the core puts them.

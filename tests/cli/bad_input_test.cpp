@@ -88,7 +88,9 @@ TEST_P(BadRunTable, FailsWithOneClearLineAndLeavesEveryFileAsItWas) {
     EXPECT_EQ(result.exitStatus, run.exitStatus);
     EXPECT_NE(result.standardError.find(run.message), std::string::npos)
         << "stderr: " << result.standardError;
-    EXPECT_TRUE(result.standardError.starts_with("raytracer-render: "));
+    // Named by the program, or by the place in the scene file as compilers do.
+    EXPECT_TRUE(result.standardError.starts_with("raytracer-render: ") ||
+                result.standardError.starts_with(run.message));
     EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1)
         << "stderr: " << result.standardError;
     EXPECT_EQ(folder.names(), before) << "a file was left behind or removed";
@@ -146,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{"StrictWithAMalformedScene",
                {"malformed.txt", "-o", "out.ppm", "--strict"},
                1,
-               "malformed.txt: line 4, column 16: expected a number"},
+               "malformed.txt:4:16: error: expected a number"},
         BadRun{"CameraLeavingNoPicture",
                {"flat.txt", "-o", "out.ppm"},
                1,
@@ -210,9 +212,8 @@ TEST_F(BadInput, AMalformedSceneIsOnlyAWarningWithoutStrict) {
         runRenderer({"malformed.txt", "-o", "out.ppm", "--size", "8x8"}, folder.path());
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.standardError,
-              "raytracer-render: warning: malformed.txt: line 4, column 16: expected a number; "
-              "rendering what was read before it\n");
+    EXPECT_EQ(result.standardError, "malformed.txt:4:16: warning: expected a number; "
+                                    "rendering what was read before it\n");
     const auto picture = readPpm(folder / "out.ppm");
     ASSERT_TRUE(picture);
     // The first sphere, read before the problem, fills the middle of the picture.

@@ -1,6 +1,6 @@
 // PNG through libpng's simplified writer, PPM by hand: a short header, then
 // the rows of RGB bytes.
-#include "cli/image_writer.h"
+#include "render/image_writer.h"
 
 #include <png.h>
 
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "cli/picture_buffer.h"
+#include "render/picture_buffer.h"
 
 namespace rt {
 

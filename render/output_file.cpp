@@ -1,6 +1,6 @@
 // The temporary file is hidden in the target's own folder, so the final rename
 // stays on one file system and replaces the target in a single step.
-#include "cli/output_file.h"
+#include "render/output_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

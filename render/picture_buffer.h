@@ -1,5 +1,5 @@
-// PictureBuffer: the headless renderer's pixel target, 8-bit RGB in memory;
-// worker threads may set pixels of distinct rows at the same time.
+// PictureBuffer: a pixel target of 8-bit RGB in memory, what the picture files
+// write; worker threads may set pixels of distinct rows at the same time.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,207 @@
+// Live reload: a scene file saved again, in place or by a rename over it, is read
+// anew and rendered again in the last mode when a render had been run; hundreds
+// of saves during renders, some caught half-written, leave the window sound.
+#include <filesystem>
+#include <fstream>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "app/canvas.h"
+#include "app_test_support.h"
+
+using namespace rt;
+using namespace rt::test;
+
+namespace {
+
+constexpr int STRESS_SAVES = 300;
+
+// A lit sphere and `ballast` spheres far to the side, which slow every pixel.
+std::string sceneText(int spheres, int ballast) {
+    std::string text = "Light(3,3,3) (1,1,1) 0\n";
+    for (int i = 0; i < spheres; ++i) {
+        text += "Sphere(" + std::to_string(i) + ",0,-5) 1 (1,0,0) 0 1 (1,1,1) 1 1\n";
+    }
+    for (int i = 0; i < ballast; ++i) {
+        text += "Sphere(" + std::to_string(1000 + i) + ",1000,0) 0.1 (1,1,1) 0 1 (1,1,1) 1 1\n";
+    }
+    return text;
+}
+
+void writeInPlace(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+}
+
+// As editors save: a new file beside the old one, renamed over it.
+void writeByRename(const std::filesystem::path& path, const std::string& text) {
+    const std::filesystem::path temporary = path.parent_path() / ".scene.txt.new";
+    writeInPlace(temporary, text);
+    std::filesystem::rename(temporary, path);
+}
+
+} // namespace
+
+class LiveReloadTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Scene> scene;
+    std::unique_ptr<RenderOptions> options;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<QTemporaryDir> folder;
+    std::filesystem::path scenePath;
+
+    void openScene(const std::string& text) {
+        writeInPlace(scenePath, text);
+        QVERIFY(window->openSceneFile(QString::fromStdString(scenePath.string())));
+    }
+
+private slots:
+    void init() {
+        scene = std::make_unique<Scene>();
+        options = std::make_unique<RenderOptions>();
+        window = std::make_unique<MainWindow>(*scene, *options);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        folder = std::make_unique<QTemporaryDir>();
+        scenePath = std::filesystem::path(folder->path().toStdString()) / "scene.txt";
+    }
+
+    void cleanup() {
+        window.reset();
+        folder.reset();
+    }
+
+    void aSaveReloadsTheScene_data() {
+        QTest::addColumn<bool>("byRename");
+        QTest::addColumn<bool>("renderedBefore");
+        QTest::newRow("in place, not rendered") << false << false;
+        QTest::newRow("by rename, not rendered") << true << false;
+        QTest::newRow("in place, rendered") << false << true;
+        QTest::newRow("by rename, rendered") << true << true;
+    }
+
+    void aSaveReloadsTheScene() {
+        QFETCH(bool, byRename);
+        QFETCH(bool, renderedBefore);
+        openScene(sceneText(1, 0));
+        QSignalSpy reloaded(window.get(), &MainWindow::sceneReloaded);
+        QSignalSpy started(window.get(), &MainWindow::renderStarted);
+        QSignalSpy ended(window.get(), &MainWindow::frameEnded);
+        if (renderedBefore) {
+            QTest::keyClick(window.get(), 'd');
+            QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 60000);
+        }
+        // Twice, so that a rename's new file is watched as well as the old one was.
+        for (int save = 1; save <= 2; ++save) {
+            (byRename ? writeByRename : writeInPlace)(scenePath, sceneText(1 + save, 0));
+            QTRY_COMPARE_WITH_TIMEOUT(reloaded.count(), save, 20000);
+            QCOMPARE(scene->shapes.size(), std::size_t(1 + save));
+            QCOMPARE(window->statusText().startsWith(
+                         QStringLiteral("scene.txt: %1 objects, 1 light").arg(1 + save)),
+                     !renderedBefore);
+            if (renderedBefore) {
+                QCOMPARE(started.count(), 1 + save);
+                QCOMPARE(window->renderMode(), RenderMode::Depth);
+                QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1 + save, 60000);
+            }
+        }
+        if (!renderedBefore) {
+            QCOMPARE(started.count(), 0);
+        }
+        // Another file of the folder changing is no save of the scene.
+        writeInPlace(scenePath.parent_path() / "other.txt", "x");
+        QTest::qWait(3 * SceneFileWatcher::SETTLE_MS);
+        QCOMPARE(reloaded.count(), 2);
+    }
+
+    // A file removed and written anew (as some tools save) is found through its
+    // folder: the watch on the old file went with it.
+    void aFileRemovedAndWrittenAgainIsReloaded() {
+        openScene(sceneText(1, 0));
+        QSignalSpy reloaded(window.get(), &MainWindow::sceneReloaded);
+        std::filesystem::remove(scenePath);
+        // Long enough for the removal to have been seen on its own; nothing to load then.
+        QTest::qWait(4 * SceneFileWatcher::SETTLE_MS);
+        QCOMPARE(reloaded.count(), 0);
+        writeInPlace(scenePath, sceneText(2, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(reloaded.count(), 1, 20000);
+        QCOMPARE(scene->shapes.size(), std::size_t(2));
+        // And the new file is watched itself from now on.
+        writeInPlace(scenePath, sceneText(3, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(reloaded.count(), 2, 20000);
+        QCOMPARE(scene->shapes.size(), std::size_t(3));
+    }
+
+    // A save in the middle of a render stops it, reloads and renders the new scene.
+    void aSaveDuringARenderStartsItAgain() {
+        openScene(sceneText(1, SLOW_BALLAST));
+        QSignalSpy reloaded(window.get(), &MainWindow::sceneReloaded);
+        QSignalSpy started(window.get(), &MainWindow::renderStarted);
+        QTest::keyClick(window.get(), 'r');
+        QVERIFY(window->busy());
+        writeInPlace(scenePath, sceneText(3, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(reloaded.count(), 1, 20000);
+        QCOMPARE(started.count(), 2);
+        QCOMPARE(scene->shapes.size(), std::size_t(3));
+        // The frame's end gives the menus back once its hook has been delivered.
+        QTRY_VERIFY_WITH_TIMEOUT(!window->busy() && menusShowBusy(*window, false), 60000);
+    }
+
+    // Opening another scene, or the same one again, waits for a render before a
+    // save renders again.
+    void openingAgainForgetsTheLastRender() {
+        openScene(sceneText(1, 0));
+        QSignalSpy ended(window.get(), &MainWindow::frameEnded);
+        QTest::keyClick(window.get(), 'n');
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 60000);
+        openScene(sceneText(2, 0));
+        QSignalSpy reloaded(window.get(), &MainWindow::sceneReloaded);
+        QSignalSpy started(window.get(), &MainWindow::renderStarted);
+        writeInPlace(scenePath, sceneText(3, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(reloaded.count(), 1, 20000);
+        QCOMPARE(started.count(), 0);
+    }
+
+    // Saves in quick succession during renders, in place, by rename and cut off half
+    // way; each burst is reloaded, and the last complete save is what stays.
+    void hundredsOfSavesDuringRenders() {
+        openScene(sceneText(1, 200));
+        QSignalSpy reloaded(window.get(), &MainWindow::sceneReloaded);
+        QSignalSpy ended(window.get(), &MainWindow::frameEnded);
+        QTest::keyClick(window.get(), 'r');
+        for (int i = 0; i < STRESS_SAVES; ++i) {
+            const std::string text = sceneText(1 + i % 4, 200);
+            const int before = reloaded.count();
+            switch (i % 3) {
+            case 0:
+                writeInPlace(scenePath, text);
+                break;
+            case 1:
+                writeByRename(scenePath, text);
+                break;
+            default:
+                writeInPlace(scenePath, text.substr(0, text.size() / 2)); // half-written
+                break;
+            }
+            if (i % 5 == 0) {
+                // Let this save be reloaded before the next one, mid-render.
+                QTRY_VERIFY_WITH_TIMEOUT(reloaded.count() > before, 20000);
+            }
+            QCoreApplication::processEvents();
+            QVERIFY(window->renderMode() == RenderMode::Render);
+        }
+        const int before = reloaded.count();
+        writeByRename(scenePath, sceneText(2, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(reloaded.count() > before, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->busy(), 120000);
+        QCOMPARE(scene->shapes.size(), std::size_t(2));
+        QCOMPARE(scene->lights.size(), std::size_t(1));
+        QTRY_VERIFY(menusShowBusy(*window, false));
+        QVERIFY(ended.count() > 0);
+    }
+};
+
+QTEST_MAIN(LiveReloadTest)
+#include "live_reload_test.moc"
