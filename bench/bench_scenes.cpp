@@ -77,6 +77,33 @@ Scene classicScene() {
     return scene;
 }
 
+Scene roomScene() {
+    Scene scene;
+    setCamera(scene, {0, 1.6, 5}, {1, 0, 0}, {0, 1, 0}, {0, 0, 2.2});
+    setAmbient(scene, {0.1, 0.1, 0.1});
+    twoLights(scene);
+    // The floor first and far larger than the rest: every shadow ray starts above it.
+    add(scene, makePolygon({{-20, 0, 20}, {20, 0, 20}, {20, 0, -20}, {-20, 0, -20}}),
+        {{0.7, 0.7, 0.65}});
+    add(scene, makePolygon({{-1.8, 0, -3}, {1.8, 0, -3}, {1.8, 2.6, -3}, {-1.8, 2.6, -3}}), MIRROR);
+    add(scene, makeSphere({0.6, 0.7, -0.6}, 0.7), GLASS);
+    add(scene, makeSphere({-1.3, 0.45, 0.2}, 0.45),
+        {{0.9, 0.3, 0.2}, 0.2, 50, {1, 1, 1}, 10000, 1});
+    add(scene, makeSphere({1.9, 0.3, 0.9}, 0.3), {{0.2, 0.7, 0.3}});
+    add(scene, makeBox({-2.9, 0, -1.9}, {0.9, 0, 0.2}, {0, 1.1, 0}, {-0.2, 0, 0.9}), MATTE_GREY);
+    add(scene, makeBox({2.1, 0, -1.6}, {0.7, 0, 0}, {0, 0.5, 0}, {0, 0, 0.7}), {{0.5, 0.4, 0.8}});
+    add(scene, makeEllipsoid({2.45, 0.95, -1.25}, {0.25, 0, 0}, {0, 0.45, 0}, {0, 0, 0.25}),
+        {{0.2, 0.5, 0.9}, 0.2, 30, {1, 1, 1}, 10000, 1});
+    add(scene, makeOctahedron({-0.7, 0.5, 1.3}, {0, 0.5, 0}, {0.3, 0, 0.1}, {-0.1, 0, 0.3}),
+        {{0.9, 0.6, 0.1}, 0.3, 40, {1, 1, 1}, 10000, 1});
+    add(scene, makeOctahedron({-2.45, 1.45, -1.45}, {0, 0.35, 0}, {0.25, 0, 0}, {0, 0, 0.25}),
+        {{0.7, 0.3, 0.8}});
+    add(scene, makePolygon({{0.2, 0, 1.2}, {1.2, 0, 1.6}, {0.6, 0.9, 1.4}}), {{0.9, 0.8, 0.2}});
+    add(scene, makeEllipsoid({-0.3, 0.2, -1.9}, {0.6, 0, 0}, {0, 0.2, 0}, {0, 0, 0.4}),
+        {{0.8, 0.8, 0.8}});
+    return scene;
+}
+
 Scene spheresScene(std::uint32_t count) {
     Scene scene;
     setCamera(scene, {0, 0, 9}, {1.5, 0, 0}, {0, 1.5, 0}, {0, 0, 3});
@@ -153,6 +180,9 @@ Scene trianglesScene(std::uint32_t count) {
 std::optional<Scene> sceneByName(const std::string& name) {
     if (name == "classic") {
         return classicScene();
+    }
+    if (name == "room") {
+        return roomScene();
     }
     const auto countAfter = [&name](const std::string& prefix) -> std::optional<std::uint32_t> {
         if (name.rfind(prefix, 0) != 0 || name.size() == prefix.size() ||

@@ -13,13 +13,16 @@ namespace rt::bench {
 // About ten objects of all five kinds, a glass and a mirror sphere, two lights.
 Scene classicScene();
 
+// A dozen objects on one large floor polygon, a mirror wall and a glass sphere, two lights.
+Scene roomScene();
+
 // `count` spheres on a jittered grid filling a cube, seen from the front.
 Scene spheresScene(std::uint32_t count);
 
 // A wavy terrain of `count` three-vertex polygons, seen from above at an angle.
 Scene trianglesScene(std::uint32_t count);
 
-// "classic", "spheres-N" or "triangles-N"; nothing for any other name.
+// "classic", "room", "spheres-N" or "triangles-N"; nothing for any other name.
 std::optional<Scene> sceneByName(const std::string& name);
 
 } // namespace rt::bench

@@ -1,5 +1,6 @@
 // Tests of the benchmark scene generator and its writers: sizes, kinds, and
 // the exact text of the records.
+#include <cmath>
 #include <set>
 #include <sstream>
 
@@ -29,6 +30,30 @@ TEST(BenchScenes, ClassicSceneHasEveryKindTwoLightsAMirrorAndGlass) {
     EXPECT_TRUE(glass);
     EXPECT_GE(scene.shapes.size(), 9u);
     EXPECT_LE(scene.shapes.size(), 12u);
+}
+
+TEST(BenchScenes, RoomStandsOnOneFloorUnderAMirrorWithAGlassSphere) {
+    const Scene scene = roomScene();
+    ASSERT_GE(objectCount(scene), 10u);
+    EXPECT_LE(objectCount(scene), 14u);
+    EXPECT_EQ(scene.lights.size(), 2u);
+    // The first object is the floor: a polygon in the plane y = 0 below everything else.
+    const auto* floor = std::get_if<PolygonGeometry>(&shapeAt(scene, 0));
+    ASSERT_NE(floor, nullptr);
+    for (const Vector3& v : floor->vertices) {
+        EXPECT_EQ(v.y, 0.0);
+        EXPECT_GE(std::fabs(v.x), 10.0);
+    }
+    bool mirror = false;
+    bool glass = false;
+    for (std::uint32_t i = 1; i < objectCount(scene); ++i) {
+        const Material& m = materialAt(scene, i);
+        mirror |= m.reflectivity == 1.0 && m.permittivity >= 1000;
+        glass |= kindOf(shapeAt(scene, i)) == ObjectKind::Sphere && m.refractiveIndex == 1.5;
+    }
+    EXPECT_TRUE(mirror);
+    EXPECT_TRUE(glass);
+    EXPECT_TRUE(sceneByName("room"));
 }
 
 struct SizedCase {

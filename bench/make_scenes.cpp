@@ -12,7 +12,7 @@
 namespace {
 
 const char* const USAGE = "usage: raytracer-make-scenes FOLDER [NAME...]\n"
-                          "  NAME is classic, spheres-N or triangles-N (N objects);\n"
+                          "  NAME is classic, room, spheres-N or triangles-N (N objects);\n"
                           "  by default classic spheres-4096 triangles-256 triangles-65536\n";
 
 bool writeFile(const std::filesystem::path& path, const auto& write) {

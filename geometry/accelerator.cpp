@@ -181,6 +181,23 @@ private:
     }
 };
 
+// In list order, so that equally near objects are offered as the scan meets them.
+void fillFlatBounds(FlatBounds& flat, const std::vector<BuildItem>& items) {
+    flat.count = static_cast<std::uint32_t>(items.size());
+    for (std::uint32_t i = 0; i < flat.count; ++i) {
+        const BuildItem& item = items[i];
+        include(flat.all, item.box);
+        flat.lowerX[i] = item.box.lower.x;
+        flat.lowerY[i] = item.box.lower.y;
+        flat.lowerZ[i] = item.box.lower.z;
+        flat.upperX[i] = item.box.upper.x;
+        flat.upperY[i] = item.box.upper.y;
+        flat.upperZ[i] = item.box.upper.z;
+        flat.slack[i] = item.slack;
+        flat.index[i] = item.index;
+    }
+}
+
 } // namespace
 
 Bvh buildBvh(std::span<const Shape> shapes) {
@@ -203,6 +220,9 @@ Bvh buildBvh(std::span<const Shape> shapes) {
             bvh.alwaysTested.push_back(i);
             break;
         }
+    }
+    if (items.size() <= FLAT_BOUNDS_LIMIT) {
+        fillFlatBounds(bvh.flat, items);
     }
     if (!items.empty()) {
         Builder(items).build(bvh);

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+#include <emmintrin.h>
+
 #include "geometry/convex_solid_intersection.h"
 #include "geometry/ellipsoid_intersection.h"
 #include "geometry/object_bounds.h"
@@ -74,10 +76,15 @@ constexpr double SLAB_MARGIN = 1e-12;
 // rounding of a reported hit point off the exact ray and of the inflated bounds.
 constexpr double POSITION_MARGIN = 1e-13;
 
+// Every comparison with a NaN or an infinity of this size fails, so finiteness
+// needs no test of its own.
+bool withinRayLimit(Vector3 v) {
+    return std::fabs(v.x) <= MAX_RAY_COORDINATE && std::fabs(v.y) <= MAX_RAY_COORDINATE &&
+           std::fabs(v.z) <= MAX_RAY_COORDINATE;
+}
+
 bool suitsHierarchy(const Ray& ray) {
-    return isFinite(ray.origin) && isFinite(ray.direction) &&
-           maxAbs(ray.origin) <= MAX_RAY_COORDINATE &&
-           maxAbs(ray.direction) <= MAX_RAY_COORDINATE &&
+    return withinRayLimit(ray.origin) && withinRayLimit(ray.direction) &&
            maxAbs(ray.direction) >= MIN_RAY_DIRECTION;
 }
 
@@ -141,6 +148,38 @@ inline double nodeDistanceBound(const RayBounds& r, const BvhNode& node) {
     return enterLow * r.directionLength - r.positionMargin;
 }
 
+// nodeDistanceBound for two flat entries at once, operation for operation; each
+// std::min(a, b) is _mm_min_pd(b, a) and each std::max(a, b) is _mm_max_pd(b, a).
+inline __m128d flatDistanceBoundPair(const RayBounds& r, const FlatBounds& flat, std::size_t i) {
+    const __m128d inflate =
+        _mm_add_pd(_mm_mul_pd(_mm_load_pd(&flat.slack[i]), _mm_set1_pd(r.reach)),
+                   _mm_set1_pd(r.positionMargin));
+    const auto slab = [&inflate](const double* lower, const double* upper, double o, double inv,
+                                 __m128d& near, __m128d& far) {
+        const __m128d origin = _mm_set1_pd(o);
+        const __m128d inverse = _mm_set1_pd(inv);
+        const __m128d t1 =
+            _mm_mul_pd(_mm_sub_pd(_mm_sub_pd(_mm_load_pd(lower), inflate), origin), inverse);
+        const __m128d t2 =
+            _mm_mul_pd(_mm_sub_pd(_mm_add_pd(_mm_load_pd(upper), inflate), origin), inverse);
+        near = _mm_min_pd(t2, t1);
+        far = _mm_max_pd(t2, t1);
+    };
+    __m128d nearX, farX, nearY, farY, nearZ, farZ;
+    slab(&flat.lowerX[i], &flat.upperX[i], r.origin.x, r.inverseDirection.x, nearX, farX);
+    slab(&flat.lowerY[i], &flat.upperY[i], r.origin.y, r.inverseDirection.y, nearY, farY);
+    slab(&flat.lowerZ[i], &flat.upperZ[i], r.origin.z, r.inverseDirection.z, nearZ, farZ);
+    const __m128d enter = _mm_max_pd(_mm_max_pd(nearZ, nearY), _mm_max_pd(nearX, _mm_setzero_pd()));
+    const __m128d exit = _mm_min_pd(_mm_min_pd(farZ, farY), farX);
+    const __m128d enterLow = _mm_mul_pd(enter, _mm_set1_pd(1.0 - SLAB_MARGIN));
+    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), exit);
+    const __m128d exitHigh = _mm_add_pd(exit, _mm_mul_pd(magnitude, _mm_set1_pd(SLAB_MARGIN)));
+    const __m128d bound = _mm_sub_pd(_mm_mul_pd(enterLow, _mm_set1_pd(r.directionLength)),
+                                     _mm_set1_pd(r.positionMargin));
+    const __m128d missed = _mm_cmpgt_pd(enterLow, exitHigh);
+    return _mm_or_pd(_mm_and_pd(missed, _mm_set1_pd(INFINITE)), _mm_andnot_pd(missed, bound));
+}
+
 // The running answer of a hierarchy search: the same rule as the scan, which keeps
 // the strictly nearer hit and, at equal distance, the one earlier in the list.
 struct Nearest {
@@ -163,32 +202,54 @@ struct Nearest {
     }
 };
 
-// Finds the nearest hit through the hierarchy. `cutoff(distance)` gives the distance
-// beyond which nothing can change the caller's answer any more, and `settled(distance)`
-// whether the answer is already certain; the plain nearest-hit search uses neither.
+constexpr std::uint32_t NO_HINT = std::numeric_limits<std::uint32_t>::max();
+
+struct Pending {
+    std::uint32_t node; // a node of the tree, or an object of the flat list
+    double distance;
+};
+
+// Offers the flat entries whose bounds the ray may reach, nearest bound first.
+// Returns true when the search is over (stopped or settled).
 template <typename Cutoff, typename Settled>
-bool searchHierarchy(std::span<const Shape> shapes, const Bvh& bvh,
-                     const std::atomic<bool>& stopRequested, Ray& ray, Cutoff cutoff,
-                     Settled settled) {
-    const auto stop = [&stopRequested] { return stopRequested.load(std::memory_order_relaxed); };
-    if (stop()) {
-        return false;
+bool searchFlat(std::span<const Shape> shapes, const FlatBounds& flat, const RayBounds& bounds,
+                const std::atomic<bool>& stopRequested, Ray& ray, Nearest& nearest,
+                std::uint32_t skip, Cutoff cutoff, Settled settled) {
+    alignas(16) std::array<double, FLAT_BOUNDS_LIMIT> distance;
+    for (std::size_t i = 0; i < flat.count; i += 2) {
+        _mm_store_pd(&distance[i], flatDistanceBoundPair(bounds, flat, i));
     }
-    Nearest nearest{makeRay(ray.origin, ray.direction)};
-    for (const std::uint32_t index : bvh.alwaysTested) {
-        const bool improved = nearest.offer(shapes, index, ray);
-        if (stop() || (improved && settled(nearest.distance))) {
-            return nearest.found;
+    std::array<Pending, FLAT_BOUNDS_LIMIT> order;
+    std::size_t candidates = 0;
+    const double reachable = cutoff(nearest.distance);
+    for (std::uint32_t i = 0; i < flat.count; ++i) {
+        if (!(distance[i] <= reachable) || flat.index[i] == skip) {
+            continue;
+        }
+        std::size_t at = candidates++;
+        for (; at > 0 && order[at - 1].distance > distance[i]; --at) {
+            order[at] = order[at - 1];
+        }
+        order[at] = {flat.index[i], distance[i]};
+    }
+    for (std::size_t k = 0; k < candidates; ++k) {
+        if (order[k].distance > cutoff(nearest.distance)) {
+            break; // the rest lie farther still
+        }
+        const bool improved = nearest.offer(shapes, order[k].node, ray);
+        if (stopRequested.load(std::memory_order_relaxed) ||
+            (improved && settled(nearest.distance))) {
+            return true;
         }
     }
-    if (bvh.nodes.empty()) {
-        return nearest.found;
-    }
-    const RayBounds bounds = rayBounds(ray, bvh.nodes[0].bounds);
-    struct Pending {
-        std::uint32_t node;
-        double distance;
-    };
+    return false;
+}
+
+// Walks the tree, nearer child first. Returns true when the search is over.
+template <typename Cutoff, typename Settled>
+bool searchTree(std::span<const Shape> shapes, const Bvh& bvh, const RayBounds& bounds,
+                const std::atomic<bool>& stopRequested, Ray& ray, Nearest& nearest,
+                std::uint32_t skip, Cutoff cutoff, Settled settled) {
     std::array<Pending, 64> stack; // the builder keeps the depth well below this
     std::size_t pending = 0;
     Pending current{0, nodeDistanceBound(bounds, bvh.nodes[0])};
@@ -197,9 +258,14 @@ bool searchHierarchy(std::span<const Shape> shapes, const Bvh& bvh,
             const BvhNode& node = bvh.nodes[current.node];
             if (node.count > 0) {
                 for (std::uint32_t i = node.first; i < node.first + node.count; ++i) {
-                    const bool improved = nearest.offer(shapes, bvh.objectOrder[i], ray);
-                    if (stop() || (improved && settled(nearest.distance))) {
-                        return nearest.found;
+                    const std::uint32_t index = bvh.objectOrder[i];
+                    if (index == skip) {
+                        continue;
+                    }
+                    const bool improved = nearest.offer(shapes, index, ray);
+                    if (stopRequested.load(std::memory_order_relaxed) ||
+                        (improved && settled(nearest.distance))) {
+                        return true;
                     }
                 }
             } else {
@@ -216,27 +282,55 @@ bool searchHierarchy(std::span<const Shape> shapes, const Bvh& bvh,
             }
         }
         if (pending == 0) {
-            break;
+            return false;
         }
         current = stack[--pending];
+    }
+}
+
+// Finds the nearest hit through the hierarchy, or its flat list for a few objects.
+// `cutoff(distance)` gives the distance beyond which nothing can change the caller's
+// answer any more, and `settled(distance)` whether the answer is already certain; the
+// plain nearest-hit search uses neither. The object `hint` (if any) is tried first:
+// the answer does not depend on the order in which objects are offered.
+template <typename Cutoff, typename Settled>
+bool searchHierarchy(std::span<const Shape> shapes, const Bvh& bvh,
+                     const std::atomic<bool>& stopRequested, Ray& ray, std::uint32_t hint,
+                     Cutoff cutoff, Settled settled) {
+    const auto stop = [&stopRequested] { return stopRequested.load(std::memory_order_relaxed); };
+    if (stop()) {
+        return false;
+    }
+    Nearest nearest{makeRay(ray.origin, ray.direction)};
+    const std::uint32_t skip = hint < shapes.size() ? hint : NO_HINT;
+    if (skip != NO_HINT) {
+        const bool improved = nearest.offer(shapes, skip, ray);
+        if (stop() || (improved && settled(nearest.distance))) {
+            return nearest.found;
+        }
+    }
+    for (const std::uint32_t index : bvh.alwaysTested) {
+        if (index == skip) {
+            continue;
+        }
+        const bool improved = nearest.offer(shapes, index, ray);
+        if (stop() || (improved && settled(nearest.distance))) {
+            return nearest.found;
+        }
+    }
+    if (bvh.flat.count > 0) {
+        const RayBounds bounds = rayBounds(ray, bvh.flat.all);
+        searchFlat(shapes, bvh.flat, bounds, stopRequested, ray, nearest, skip, cutoff, settled);
+    } else if (!bvh.nodes.empty()) {
+        const RayBounds bounds = rayBounds(ray, bvh.nodes[0].bounds);
+        searchTree(shapes, bvh, bounds, stopRequested, ray, nearest, skip, cutoff, settled);
     }
     return nearest.found;
 }
 
-} // namespace
-
-bool findNearestHit(std::span<const Shape> shapes, const Bvh& hierarchy,
-                    const std::atomic<bool>& stopRequested, Ray& ray) {
-    if (!hierarchyMatches(shapes, hierarchy) || !suitsHierarchy(ray)) {
-        return findNearestHitLinear(shapes, stopRequested, ray);
-    }
-    return searchHierarchy(
-        shapes, hierarchy, stopRequested, ray, [](double nearest) { return nearest; },
-        [](double) { return false; });
-}
-
-bool nearestHitWithin(std::span<const Shape> shapes, const Bvh& hierarchy,
-                      const std::atomic<bool>& stopRequested, Ray& ray, double limit) {
+bool nearestHitWithinFrom(std::span<const Shape> shapes, const Bvh& hierarchy,
+                          const std::atomic<bool>& stopRequested, Ray& ray, double limit,
+                          std::uint32_t hint) {
     // Early answers rely on t and the reported distance agreeing for a unit direction.
     const double lengthSquared = dot(ray.direction, ray.direction);
     const bool unitDirection = std::fabs(lengthSquared - 1.0) <= 1e-12;
@@ -259,8 +353,37 @@ bool nearestHitWithin(std::span<const Shape> shapes, const Bvh& hierarchy,
         return largestT * (1.0 + DISTANCE_MARGIN) <= limit;
     };
     // A settled search stops at a hit whose own t is within the limit by the same bound.
-    return searchHierarchy(shapes, hierarchy, stopRequested, ray, cutoff, settled) &&
+    return searchHierarchy(shapes, hierarchy, stopRequested, ray, hint, cutoff, settled) &&
            limit >= ray.t;
+}
+
+} // namespace
+
+bool findNearestHit(std::span<const Shape> shapes, const Bvh& hierarchy,
+                    const std::atomic<bool>& stopRequested, Ray& ray) {
+    if (!hierarchyMatches(shapes, hierarchy) || !suitsHierarchy(ray)) {
+        return findNearestHitLinear(shapes, stopRequested, ray);
+    }
+    return searchHierarchy(
+        shapes, hierarchy, stopRequested, ray, NO_HINT, [](double nearest) { return nearest; },
+        [](double) { return false; });
+}
+
+bool nearestHitWithin(std::span<const Shape> shapes, const Bvh& hierarchy,
+                      const std::atomic<bool>& stopRequested, Ray& ray, double limit) {
+    std::uint32_t blocker = NO_HINT;
+    return nearestHitWithin(shapes, hierarchy, stopRequested, ray, limit, blocker);
+}
+
+bool nearestHitWithin(std::span<const Shape> shapes, const Bvh& hierarchy,
+                      const std::atomic<bool>& stopRequested, Ray& ray, double limit,
+                      std::uint32_t& blocker) {
+    const bool isBlocked =
+        nearestHitWithinFrom(shapes, hierarchy, stopRequested, ray, limit, blocker);
+    if (isBlocked) {
+        blocker = ray.objectIndex;
+    }
+    return isBlocked;
 }
 
 } // namespace rt

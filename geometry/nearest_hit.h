@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <span>
 
 #include "geometry/bvh.h"
@@ -31,5 +32,13 @@ bool findNearestHitLinear(std::span<const Shape> shapes, const std::atomic<bool>
 // are left unspecified.
 bool nearestHitWithin(std::span<const Shape> shapes, const Bvh& hierarchy,
                       const std::atomic<bool>& stopRequested, Ray& ray, double limit);
+
+// The same answer, found sooner when `blocker` names an object that blocks this ray
+// too (the previous shadow ray's blocker towards the same light, say): that object
+// is tried first. Any index is accepted; on a true answer `blocker` is set to an
+// object hit no farther than `limit`, otherwise it is left as it was.
+bool nearestHitWithin(std::span<const Shape> shapes, const Bvh& hierarchy,
+                      const std::atomic<bool>& stopRequested, Ray& ray, double limit,
+                      std::uint32_t& blocker);
 
 } // namespace rt
