@@ -38,7 +38,8 @@ TEST(BenchScenes, RoomStandsOnOneFloorUnderAMirrorWithAGlassSphere) {
     EXPECT_LE(objectCount(scene), 14u);
     EXPECT_EQ(scene.lights.size(), 2u);
     // The first object is the floor: a polygon in the plane y = 0 below everything else.
-    const auto* floor = std::get_if<PolygonGeometry>(&shapeAt(scene, 0));
+    const Shape first = shapeAt(scene, 0);
+    const auto* floor = std::get_if<PolygonGeometry>(&first);
     ASSERT_NE(floor, nullptr);
     for (const Vector3& v : floor->vertices) {
         EXPECT_EQ(v.y, 0.0);
@@ -85,9 +86,11 @@ TEST(BenchScenes, SizedScenesHoldExactlyTheirCount) {
 TEST(BenchScenes, SpheresDoNotOverlap) {
     const Scene scene = spheresScene(512);
     for (std::size_t i = 0; i < scene.shapes.size(); ++i) {
-        const auto& a = *std::get_if<SphereGeometry>(&scene.shapes[i]);
+        const Shape shapeA = scene.shapes[i];
+        const auto& a = *std::get_if<SphereGeometry>(&shapeA);
         for (std::size_t j = i + 1; j < scene.shapes.size(); ++j) {
-            const auto& b = *std::get_if<SphereGeometry>(&scene.shapes[j]);
+            const Shape shapeB = scene.shapes[j];
+            const auto& b = *std::get_if<SphereGeometry>(&shapeB);
             ASSERT_GT(distance(a.centre, b.centre), a.radius + b.radius) << i << " " << j;
         }
     }

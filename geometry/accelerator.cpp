@@ -200,13 +200,13 @@ void fillFlatBounds(FlatBounds& flat, const std::vector<BuildItem>& items) {
 
 } // namespace
 
-Bvh buildBvh(std::span<const Shape> shapes) {
+Bvh buildBvh(const ShapeStore& shapes) {
     Bvh bvh;
     bvh.objectCount = static_cast<std::uint32_t>(shapes.size());
     std::vector<BuildItem> items;
     items.reserve(shapes.size());
     for (std::uint32_t i = 0; i < shapes.size(); ++i) {
-        const ObjectBounds bounds = objectBounds(shapes[i]);
+        const ObjectBounds bounds = objectBounds(shapes, i);
         switch (bounds.reach) {
         case Reach::Never:
             break; // its test reports no hit, so it can never be the nearest

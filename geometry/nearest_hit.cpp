@@ -34,7 +34,24 @@ double intersectShape(Ray& ray, const Shape& shape) {
     return NO_HIT_DISTANCE;
 }
 
-bool findNearestHitLinear(std::span<const Shape> shapes, const std::atomic<bool>& stopRequested,
+double intersectShape(Ray& ray, const ShapeStore& shapes, std::uint32_t i) {
+    const ShapeRef r = shapes.ref(i);
+    switch (r.kind) {
+    case ObjectKind::Sphere:
+        return intersectSphere(ray, shapes.sphere(r.index));
+    case ObjectKind::Box:
+        return intersectBox(ray, shapes.box(r.index));
+    case ObjectKind::Polygon:
+        return intersectPolygonVertices(ray, shapes.polygonVertices(r.index));
+    case ObjectKind::Ellipsoid:
+        return intersectEllipsoid(ray, shapes.ellipsoid(r.index));
+    case ObjectKind::Octahedron:
+        return intersectOctahedron(ray, shapes.octahedron(r.index));
+    }
+    return NO_HIT_DISTANCE;
+}
+
+bool findNearestHitLinear(const ShapeStore& shapes, const std::atomic<bool>& stopRequested,
                           Ray& ray) {
     if (stopRequested.load(std::memory_order_relaxed)) {
         return false;
@@ -44,7 +61,7 @@ bool findNearestHitLinear(std::span<const Shape> shapes, const std::atomic<bool>
     double nearest = NO_HIT_DISTANCE;
     const auto count = static_cast<std::uint32_t>(shapes.size());
     for (std::uint32_t i = 0; i < count; ++i) {
-        const double d = intersectShape(working, shapes[i]);
+        const double d = intersectShape(working, shapes, i);
         if (d < nearest) {
             nearest = d;
             ray.t = working.t;
@@ -88,7 +105,7 @@ bool suitsHierarchy(const Ray& ray) {
            maxAbs(ray.direction) >= MIN_RAY_DIRECTION;
 }
 
-bool hierarchyMatches(std::span<const Shape> shapes, const Bvh& hierarchy) {
+bool hierarchyMatches(const ShapeStore& shapes, const Bvh& hierarchy) {
     return hierarchy.built && hierarchy.objectCount == shapes.size();
 }
 
@@ -187,8 +204,8 @@ struct Nearest {
     double distance = NO_HIT_DISTANCE;
     bool found = false;
 
-    bool offer(std::span<const Shape> shapes, std::uint32_t index, Ray& ray) {
-        const double d = intersectShape(working, shapes[index]);
+    bool offer(const ShapeStore& shapes, std::uint32_t index, Ray& ray) {
+        const double d = intersectShape(working, shapes, index);
         if (d < distance || (found && d == distance && index < ray.objectIndex)) {
             distance = d;
             found = true;
@@ -212,7 +229,7 @@ struct Pending {
 // Offers the flat entries whose bounds the ray may reach, nearest bound first.
 // Returns true when the search is over (stopped or settled).
 template <typename Cutoff, typename Settled>
-bool searchFlat(std::span<const Shape> shapes, const FlatBounds& flat, const RayBounds& bounds,
+bool searchFlat(const ShapeStore& shapes, const FlatBounds& flat, const RayBounds& bounds,
                 const std::atomic<bool>& stopRequested, Ray& ray, Nearest& nearest,
                 std::uint32_t skip, Cutoff cutoff, Settled settled) {
     alignas(16) std::array<double, FLAT_BOUNDS_LIMIT> distance;
@@ -247,7 +264,7 @@ bool searchFlat(std::span<const Shape> shapes, const FlatBounds& flat, const Ray
 
 // Walks the tree, nearer child first. Returns true when the search is over.
 template <typename Cutoff, typename Settled>
-bool searchTree(std::span<const Shape> shapes, const Bvh& bvh, const RayBounds& bounds,
+bool searchTree(const ShapeStore& shapes, const Bvh& bvh, const RayBounds& bounds,
                 const std::atomic<bool>& stopRequested, Ray& ray, Nearest& nearest,
                 std::uint32_t skip, Cutoff cutoff, Settled settled) {
     std::array<Pending, 64> stack; // the builder keeps the depth well below this
@@ -294,7 +311,7 @@ bool searchTree(std::span<const Shape> shapes, const Bvh& bvh, const RayBounds& 
 // plain nearest-hit search uses neither. The object `hint` (if any) is tried first:
 // the answer does not depend on the order in which objects are offered.
 template <typename Cutoff, typename Settled>
-bool searchHierarchy(std::span<const Shape> shapes, const Bvh& bvh,
+bool searchHierarchy(const ShapeStore& shapes, const Bvh& bvh,
                      const std::atomic<bool>& stopRequested, Ray& ray, std::uint32_t hint,
                      Cutoff cutoff, Settled settled) {
     const auto stop = [&stopRequested] { return stopRequested.load(std::memory_order_relaxed); };
@@ -328,7 +345,7 @@ bool searchHierarchy(std::span<const Shape> shapes, const Bvh& bvh,
     return nearest.found;
 }
 
-bool nearestHitWithinFrom(std::span<const Shape> shapes, const Bvh& hierarchy,
+bool nearestHitWithinFrom(const ShapeStore& shapes, const Bvh& hierarchy,
                           const std::atomic<bool>& stopRequested, Ray& ray, double limit,
                           std::uint32_t hint) {
     // Early answers rely on t and the reported distance agreeing for a unit direction.
@@ -359,7 +376,7 @@ bool nearestHitWithinFrom(std::span<const Shape> shapes, const Bvh& hierarchy,
 
 } // namespace
 
-bool findNearestHit(std::span<const Shape> shapes, const Bvh& hierarchy,
+bool findNearestHit(const ShapeStore& shapes, const Bvh& hierarchy,
                     const std::atomic<bool>& stopRequested, Ray& ray) {
     if (!hierarchyMatches(shapes, hierarchy) || !suitsHierarchy(ray)) {
         return findNearestHitLinear(shapes, stopRequested, ray);
@@ -369,13 +386,13 @@ bool findNearestHit(std::span<const Shape> shapes, const Bvh& hierarchy,
         [](double) { return false; });
 }
 
-bool nearestHitWithin(std::span<const Shape> shapes, const Bvh& hierarchy,
+bool nearestHitWithin(const ShapeStore& shapes, const Bvh& hierarchy,
                       const std::atomic<bool>& stopRequested, Ray& ray, double limit) {
     std::uint32_t blocker = NO_HINT;
     return nearestHitWithin(shapes, hierarchy, stopRequested, ray, limit, blocker);
 }
 
-bool nearestHitWithin(std::span<const Shape> shapes, const Bvh& hierarchy,
+bool nearestHitWithin(const ShapeStore& shapes, const Bvh& hierarchy,
                       const std::atomic<bool>& stopRequested, Ray& ray, double limit,
                       std::uint32_t& blocker) {
     const bool isBlocked =

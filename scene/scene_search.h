@@ -32,7 +32,7 @@ inline bool nearestHitWithin(const Scene& scene, const std::atomic<bool>& stopRe
 
 // The normal at the hit that a search reported in `ray`.
 inline Vector3 surfaceNormal(const Scene& scene, const Ray& ray) {
-    return surfaceNormal(shapeAt(scene, ray.objectIndex), ray);
+    return surfaceNormal(scene.shapes, ray.objectIndex, ray);
 }
 
 } // namespace rt
