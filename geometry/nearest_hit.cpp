@@ -397,9 +397,9 @@ bool nearestHitWithin(const ShapeStore& shapes, const Bvh& hierarchy,
                       std::uint32_t& blocker) {
     const bool isBlocked =
         nearestHitWithinFrom(shapes, hierarchy, stopRequested, ray, limit, blocker);
-    if (isBlocked) {
-        blocker = ray.objectIndex;
-    }
+    // An unblocked ray forgets the blocker, so that a lit stretch of surface does
+    // not pay for one needless test per shadow ray.
+    blocker = isBlocked ? ray.objectIndex : NO_HINT;
     return isBlocked;
 }
 

@@ -39,7 +39,7 @@ bool nearestHitWithin(const ShapeStore& shapes, const Bvh& hierarchy,
 // The same answer, found sooner when `blocker` names an object that blocks this ray
 // too (the previous shadow ray's blocker towards the same light, say): that object
 // is tried first. Any index is accepted; on a true answer `blocker` is set to an
-// object hit no farther than `limit`, otherwise it is left as it was.
+// object hit no farther than `limit`, otherwise to an index past the list.
 bool nearestHitWithin(const ShapeStore& shapes, const Bvh& hierarchy,
                       const std::atomic<bool>& stopRequested, Ray& ray, double limit,
                       std::uint32_t& blocker);

@@ -162,7 +162,7 @@ TEST_P(AgainstLinearScan, ShadowTestMatchesFullSearch) {
                     ASSERT_LT(intersectShape(probe, shapeAt(scene, blocker)), NO_HIT_DISTANCE);
                     EXPECT_LE(probe.t, limit) << "seed " << seed << ", blocker " << blocker;
                 } else {
-                    EXPECT_EQ(blocker, hint);
+                    EXPECT_GE(blocker, objectCount(scene));
                 }
             }
         }
