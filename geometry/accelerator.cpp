@@ -193,7 +193,7 @@ void fillFlatBounds(FlatBounds& flat, const std::vector<BuildItem>& items) {
         flat.upperX[i] = item.box.upper.x;
         flat.upperY[i] = item.box.upper.y;
         flat.upperZ[i] = item.box.upper.z;
-        flat.slack[i] = item.slack;
+        flat.slack = std::max(flat.slack, item.slack);
         flat.index[i] = item.index;
     }
 }

@@ -29,9 +29,9 @@ inline constexpr std::uint32_t FLAT_BOUNDS_LIMIT = 16;
 struct FlatBounds {
     std::uint32_t count = 0; // 0: the tree is searched
     BoundingBox all;         // encloses every entry
+    double slack = 0.0;      // the largest of the entries' slacks
     alignas(16) std::array<double, FLAT_BOUNDS_LIMIT> lowerX{}, lowerY{}, lowerZ{};
     alignas(16) std::array<double, FLAT_BOUNDS_LIMIT> upperX{}, upperY{}, upperZ{};
-    alignas(16) std::array<double, FLAT_BOUNDS_LIMIT> slack{};
     std::array<std::uint32_t, FLAT_BOUNDS_LIMIT> index{};
 };
 

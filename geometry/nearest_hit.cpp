@@ -165,34 +165,57 @@ inline double nodeDistanceBound(const RayBounds& r, const BvhNode& node) {
     return enterLow * r.directionLength - r.positionMargin;
 }
 
-// nodeDistanceBound for two flat entries at once, operation for operation; each
-// std::min(a, b) is _mm_min_pd(b, a) and each std::max(a, b) is _mm_max_pd(b, a).
-inline __m128d flatDistanceBoundPair(const RayBounds& r, const FlatBounds& flat, std::size_t i) {
-    const __m128d inflate =
-        _mm_add_pd(_mm_mul_pd(_mm_load_pd(&flat.slack[i]), _mm_set1_pd(r.reach)),
-                   _mm_set1_pd(r.positionMargin));
-    const auto slab = [&inflate](const double* lower, const double* upper, double o, double inv,
-                                 __m128d& near, __m128d& far) {
-        const __m128d origin = _mm_set1_pd(o);
-        const __m128d inverse = _mm_set1_pd(inv);
+// What the flat list's bound needs of one ray, broadcast into both lanes. Every
+// entry is inflated by the list's largest slack; the origin is moved by that
+// inflation instead of each bound, which rounds no worse (both are a few ulps of
+// the coordinates, far below the position margin).
+struct FlatRay {
+    __m128d lowOrigin[3];  // origin + inflation, taken from lower bounds
+    __m128d highOrigin[3]; // origin - inflation, taken from upper bounds
+    __m128d inverse[3];
+    __m128d enterScale;
+    __m128d exitScale;
+    __m128d directionLength;
+    __m128d positionMargin;
+};
+
+FlatRay flatRay(const RayBounds& r, const FlatBounds& flat) {
+    const double inflate = flat.slack * r.reach + r.positionMargin;
+    const std::array<double, 3> o = {r.origin.x, r.origin.y, r.origin.z};
+    const std::array<double, 3> inv = {r.inverseDirection.x, r.inverseDirection.y,
+                                       r.inverseDirection.z};
+    FlatRay f;
+    for (int axis = 0; axis < 3; ++axis) {
+        f.lowOrigin[axis] = _mm_set1_pd(o[axis] + inflate);
+        f.highOrigin[axis] = _mm_set1_pd(o[axis] - inflate);
+        f.inverse[axis] = _mm_set1_pd(inv[axis]);
+    }
+    f.enterScale = _mm_set1_pd(1.0 - SLAB_MARGIN);
+    f.exitScale = _mm_set1_pd(1.0 + SLAB_MARGIN);
+    f.directionLength = _mm_set1_pd(r.directionLength);
+    f.positionMargin = _mm_set1_pd(r.positionMargin);
+    return f;
+}
+
+// The node test's lower bound for two flat entries at once. The entry is at least
+// 0, so an exit below 0 misses either way and exit + |exit| * margin may be
+// written exit * (1 + margin).
+inline __m128d flatDistanceBoundPair(const FlatRay& f, const FlatBounds& flat, std::size_t i) {
+    const std::array<const double*, 3> lower = {&flat.lowerX[i], &flat.lowerY[i], &flat.lowerZ[i]};
+    const std::array<const double*, 3> upper = {&flat.upperX[i], &flat.upperY[i], &flat.upperZ[i]};
+    __m128d enter = _mm_setzero_pd();
+    __m128d exit = _mm_set1_pd(INFINITE);
+    for (int axis = 0; axis < 3; ++axis) {
         const __m128d t1 =
-            _mm_mul_pd(_mm_sub_pd(_mm_sub_pd(_mm_load_pd(lower), inflate), origin), inverse);
+            _mm_mul_pd(_mm_sub_pd(_mm_load_pd(lower[axis]), f.lowOrigin[axis]), f.inverse[axis]);
         const __m128d t2 =
-            _mm_mul_pd(_mm_sub_pd(_mm_add_pd(_mm_load_pd(upper), inflate), origin), inverse);
-        near = _mm_min_pd(t2, t1);
-        far = _mm_max_pd(t2, t1);
-    };
-    __m128d nearX, farX, nearY, farY, nearZ, farZ;
-    slab(&flat.lowerX[i], &flat.upperX[i], r.origin.x, r.inverseDirection.x, nearX, farX);
-    slab(&flat.lowerY[i], &flat.upperY[i], r.origin.y, r.inverseDirection.y, nearY, farY);
-    slab(&flat.lowerZ[i], &flat.upperZ[i], r.origin.z, r.inverseDirection.z, nearZ, farZ);
-    const __m128d enter = _mm_max_pd(_mm_max_pd(nearZ, nearY), _mm_max_pd(nearX, _mm_setzero_pd()));
-    const __m128d exit = _mm_min_pd(_mm_min_pd(farZ, farY), farX);
-    const __m128d enterLow = _mm_mul_pd(enter, _mm_set1_pd(1.0 - SLAB_MARGIN));
-    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), exit);
-    const __m128d exitHigh = _mm_add_pd(exit, _mm_mul_pd(magnitude, _mm_set1_pd(SLAB_MARGIN)));
-    const __m128d bound = _mm_sub_pd(_mm_mul_pd(enterLow, _mm_set1_pd(r.directionLength)),
-                                     _mm_set1_pd(r.positionMargin));
+            _mm_mul_pd(_mm_sub_pd(_mm_load_pd(upper[axis]), f.highOrigin[axis]), f.inverse[axis]);
+        enter = _mm_max_pd(enter, _mm_min_pd(t1, t2));
+        exit = _mm_min_pd(exit, _mm_max_pd(t1, t2));
+    }
+    const __m128d enterLow = _mm_mul_pd(enter, f.enterScale);
+    const __m128d exitHigh = _mm_mul_pd(exit, f.exitScale);
+    const __m128d bound = _mm_sub_pd(_mm_mul_pd(enterLow, f.directionLength), f.positionMargin);
     const __m128d missed = _mm_cmpgt_pd(enterLow, exitHigh);
     return _mm_or_pd(_mm_and_pd(missed, _mm_set1_pd(INFINITE)), _mm_andnot_pd(missed, bound));
 }
@@ -233,8 +256,9 @@ bool searchFlat(const ShapeStore& shapes, const FlatBounds& flat, const RayBound
                 const std::atomic<bool>& stopRequested, Ray& ray, Nearest& nearest,
                 std::uint32_t skip, Cutoff cutoff, Settled settled) {
     alignas(16) std::array<double, FLAT_BOUNDS_LIMIT> distance;
+    const FlatRay f = flatRay(bounds, flat);
     for (std::size_t i = 0; i < flat.count; i += 2) {
-        _mm_store_pd(&distance[i], flatDistanceBoundPair(bounds, flat, i));
+        _mm_store_pd(&distance[i], flatDistanceBoundPair(f, flat, i));
     }
     std::array<Pending, FLAT_BOUNDS_LIMIT> order;
     std::size_t candidates = 0;
