@@ -181,6 +181,33 @@ private:
     }
 };
 
+// Testing every object, in units of a sphere test (which mostly ends at its
+// discriminant); from about nine of them on, the flat list's set-up pays.
+constexpr double SCAN_COST_LIMIT = 9.0;
+
+bool scanIsCheaper(const ShapeStore& shapes) {
+    double cost = 0.0;
+    for (std::uint32_t i = 0; i < shapes.size() && cost < SCAN_COST_LIMIT; ++i) {
+        const ShapeRef r = shapes.ref(i);
+        switch (r.kind) {
+        case ObjectKind::Sphere:
+        case ObjectKind::Ellipsoid:
+            cost += 1.0;
+            break;
+        case ObjectKind::Polygon: {
+            const std::size_t fan = shapes.polygonVertices(r.index).size();
+            cost += 3.0 * static_cast<double>(fan > 3 ? fan - 2 : 1);
+            break;
+        }
+        case ObjectKind::Box:
+        case ObjectKind::Octahedron:
+            cost += 3.0;
+            break;
+        }
+    }
+    return cost < SCAN_COST_LIMIT;
+}
+
 // In list order, so that equally near objects are offered as the scan meets them.
 void fillFlatBounds(FlatBounds& flat, const std::vector<BuildItem>& items) {
     flat.count = static_cast<std::uint32_t>(items.size());
@@ -227,6 +254,7 @@ Bvh buildBvh(const ShapeStore& shapes) {
     if (!items.empty()) {
         Builder(items).build(bvh);
     }
+    bvh.scanIsCheaper = scanIsCheaper(shapes);
     bvh.built = true;
     return bvh;
 }

@@ -44,6 +44,9 @@ struct Bvh {
     std::vector<std::uint32_t> alwaysTested;
     // The same objects as the tree, for the flat search of a small scene.
     FlatBounds flat;
+    // So few and cheap objects that testing them all costs less than any set-up:
+    // the nearest-hit search then scans them.
+    bool scanIsCheaper = false;
 };
 
 } // namespace rt

@@ -402,7 +402,7 @@ bool nearestHitWithinFrom(const ShapeStore& shapes, const Bvh& hierarchy,
 
 bool findNearestHit(const ShapeStore& shapes, const Bvh& hierarchy,
                     const std::atomic<bool>& stopRequested, Ray& ray) {
-    if (!hierarchyMatches(shapes, hierarchy) || !suitsHierarchy(ray)) {
+    if (!hierarchyMatches(shapes, hierarchy) || hierarchy.scanIsCheaper || !suitsHierarchy(ray)) {
         return findNearestHitLinear(shapes, stopRequested, ray);
     }
     return searchHierarchy(
