@@ -1,5 +1,5 @@
-// The Scene: camera, ambient light, the air, the lights and the objects, stored
-// as one sequence of shapes with their materials beside them at the same index.
+// The Scene: camera, ambient light, the air, the lights and the objects, whose
+// shapes (kept per kind) and materials are read by the same object index.
 #pragma once
 
 #include <cstddef>
