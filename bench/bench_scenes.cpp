@@ -79,28 +79,31 @@ Scene classicScene() {
 
 Scene roomScene() {
     Scene scene;
-    setCamera(scene, {0, 1.6, 5}, {1, 0, 0}, {0, 1, 0}, {0, 0, 2.2});
+    setCamera(scene, {0, 1.8, 4}, {1.2, 0, 0}, {0, 1.2, 0}, {0, 0.4, 2.5});
     setAmbient(scene, {0.1, 0.1, 0.1});
     twoLights(scene);
-    // The floor first and far larger than the rest: every shadow ray starts above it.
-    add(scene, makePolygon({{-20, 0, 20}, {20, 0, 20}, {20, 0, -20}, {-20, 0, -20}}),
-        {{0.7, 0.7, 0.65}});
-    add(scene, makePolygon({{-1.8, 0, -3}, {1.8, 0, -3}, {1.8, 2.6, -3}, {-1.8, 2.6, -3}}), MIRROR);
-    add(scene, makeSphere({0.6, 0.7, -0.6}, 0.7), GLASS);
-    add(scene, makeSphere({-1.3, 0.45, 0.2}, 0.45),
-        {{0.9, 0.3, 0.2}, 0.2, 50, {1, 1, 1}, 10000, 1});
-    add(scene, makeSphere({1.9, 0.3, 0.9}, 0.3), {{0.2, 0.7, 0.3}});
-    add(scene, makeBox({-2.9, 0, -1.9}, {0.9, 0, 0.2}, {0, 1.1, 0}, {-0.2, 0, 0.9}), MATTE_GREY);
-    add(scene, makeBox({2.1, 0, -1.6}, {0.7, 0, 0}, {0, 0.5, 0}, {0, 0, 0.7}), {{0.5, 0.4, 0.8}});
-    add(scene, makeEllipsoid({2.45, 0.95, -1.25}, {0.25, 0, 0}, {0, 0.45, 0}, {0, 0, 0.25}),
+    // The floor reaches far beyond the view, counter-clockwise seen from above.
+    add(scene, makePolygon({{-30, 0, -30}, {-30, 0, 30}, {30, 0, 30}, {30, 0, -30}}),
+        {{0.55, 0.5, 0.45}});
+    add(scene, makePolygon({{-6, 0, -6}, {6, 0, -6}, {6, 5, -6}, {-6, 5, -6}}), {{0.6, 0.6, 0.65}});
+    // A standing mirror on the left, turned toward the middle of the room.
+    add(scene,
+        makePolygon({{-3.9, 0.2, -4.5}, {-3.1, 0.2, -1.2}, {-3.1, 3, -1.2}, {-3.9, 3, -4.5}}),
+        MIRROR);
+    add(scene, makeSphere({0.2, 0.9, -1.5}, 0.9), GLASS);
+    add(scene, makeSphere({2.2, 0.5, -0.3}, 0.5), {{0.9, 0.2, 0.2}});
+    // A table with a vase and a ball on it.
+    add(scene, makeBox({-2.4, 0, -3.8}, {1.6, 0, 0}, {0, 0.8, 0}, {0, 0, 1.2}), MATTE_GREY);
+    add(scene, makeEllipsoid({-1.9, 1.3, -3.2}, {0.25, 0, 0}, {0, 0.5, 0}, {0, 0, 0.25}),
         {{0.2, 0.5, 0.9}, 0.2, 30, {1, 1, 1}, 10000, 1});
-    add(scene, makeOctahedron({-0.7, 0.5, 1.3}, {0, 0.5, 0}, {0.3, 0, 0.1}, {-0.1, 0, 0.3}),
+    add(scene, makeSphere({-1.2, 1.05, -3.0}, 0.25), {{0.3, 0.8, 0.4}});
+    add(scene, makeOctahedron({1.8, 0.6, -3.6}, {0, 0.6, 0}, {0.4, 0, 0.2}, {-0.2, 0, 0.4}),
         {{0.9, 0.6, 0.1}, 0.3, 40, {1, 1, 1}, 10000, 1});
-    add(scene, makeOctahedron({-2.45, 1.45, -1.45}, {0, 0.35, 0}, {0.25, 0, 0}, {0, 0, 0.25}),
+    add(scene, makeOctahedron({-0.9, 0.3, 0.6}, {0, 0.3, 0}, {0.2, 0, 0.1}, {-0.1, 0, 0.2}),
         {{0.7, 0.3, 0.8}});
-    add(scene, makePolygon({{0.2, 0, 1.2}, {1.2, 0, 1.6}, {0.6, 0.9, 1.4}}), {{0.9, 0.8, 0.2}});
-    add(scene, makeEllipsoid({-0.3, 0.2, -1.9}, {0.6, 0, 0}, {0, 0.2, 0}, {0, 0, 0.4}),
-        {{0.8, 0.8, 0.8}});
+    add(scene, makeBox({2.6, 0, -2.4}, {0.7, 0, 0.35}, {0, 0.7, 0}, {-0.35, 0, 0.7}),
+        {{0.3, 0.6, 0.3}, 0.3, 40, {1, 1, 1}, 10000, 1});
+    add(scene, makePolygon({{0.9, 0, 0.4}, {1.6, 0, 0.9}, {1.1, 1.0, 0.6}}), {{0.9, 0.8, 0.2}});
     return scene;
 }
 

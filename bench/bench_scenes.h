@@ -13,7 +13,8 @@ namespace rt::bench {
 // About ten objects of all five kinds, a glass and a mirror sphere, two lights.
 Scene classicScene();
 
-// A dozen objects on one large floor polygon, a mirror wall and a glass sphere, two lights.
+// A dozen objects of all five kinds standing on one large floor polygon: a mirror,
+// a glass sphere, a table with things on it, a back wall; two lights.
 Scene roomScene();
 
 // `count` spheres on a jittered grid filling a cube, seen from the front.

@@ -1,6 +1,5 @@
 // Tests of the benchmark scene generator and its writers: sizes, kinds, and
 // the exact text of the records.
-#include <cmath>
 #include <set>
 #include <sstream>
 
@@ -8,53 +7,57 @@
 
 #include "bench/bench_scenes.h"
 #include "bench/scene_text.h"
+#include "geometry/object_bounds.h"
 
 using namespace rt;
 using namespace rt::bench;
 
-TEST(BenchScenes, ClassicSceneHasEveryKindTwoLightsAMirrorAndGlass) {
-    const Scene scene = classicScene();
-    std::set<ObjectKind> kinds;
-    bool mirror = false;
-    bool glass = false;
-    for (std::uint32_t i = 0; i < objectCount(scene); ++i) {
-        const ObjectKind kind = kindOf(shapeAt(scene, i));
-        const Material& m = materialAt(scene, i);
-        kinds.insert(kind);
-        mirror |= m.reflectivity == 1.0 && m.permittivity >= 1000;
-        glass |= kind == ObjectKind::Sphere && m.refractiveIndex == 1.5;
+struct SmallSceneCase {
+    const char* name;
+    Scene scene;
+};
+
+TEST(BenchScenes, SmallScenesHaveEveryKindTwoLightsAMirrorAndGlass) {
+    const SmallSceneCase cases[] = {{"classic", classicScene()}, {"room", roomScene()}};
+    for (const SmallSceneCase& c : cases) {
+        const Scene& scene = c.scene;
+        std::set<ObjectKind> kinds;
+        bool mirror = false;
+        bool glass = false;
+        for (std::uint32_t i = 0; i < objectCount(scene); ++i) {
+            const ObjectKind kind = kindOf(shapeAt(scene, i));
+            const Material& m = materialAt(scene, i);
+            kinds.insert(kind);
+            mirror |= m.reflectivity == 1.0 && m.permittivity >= 1000;
+            glass |= kind == ObjectKind::Sphere && m.refractiveIndex == 1.5;
+        }
+        EXPECT_EQ(kinds.size(), 5u) << c.name;
+        EXPECT_EQ(scene.lights.size(), 2u) << c.name;
+        EXPECT_TRUE(mirror) << c.name;
+        EXPECT_TRUE(glass) << c.name;
+        EXPECT_GE(scene.shapes.size(), 9u) << c.name;
+        EXPECT_LE(scene.shapes.size(), 12u) << c.name;
+        EXPECT_TRUE(sceneByName(c.name)) << c.name;
     }
-    EXPECT_EQ(kinds.size(), 5u);
-    EXPECT_EQ(scene.lights.size(), 2u);
-    EXPECT_TRUE(mirror);
-    EXPECT_TRUE(glass);
-    EXPECT_GE(scene.shapes.size(), 9u);
-    EXPECT_LE(scene.shapes.size(), 12u);
 }
 
-TEST(BenchScenes, RoomStandsOnOneFloorUnderAMirrorWithAGlassSphere) {
+// The room's first object is a floor polygon under all the others: each one's
+// bounds lie above it and within its reach.
+TEST(BenchScenes, RoomStandsOnOneFloorPolygon) {
     const Scene scene = roomScene();
-    ASSERT_GE(objectCount(scene), 10u);
-    EXPECT_LE(objectCount(scene), 14u);
-    EXPECT_EQ(scene.lights.size(), 2u);
-    // The first object is the floor: a polygon in the plane y = 0 below everything else.
-    const Shape first = shapeAt(scene, 0);
-    const auto* floor = std::get_if<PolygonGeometry>(&first);
-    ASSERT_NE(floor, nullptr);
-    for (const Vector3& v : floor->vertices) {
-        EXPECT_EQ(v.y, 0.0);
-        EXPECT_GE(std::fabs(v.x), 10.0);
+    ASSERT_EQ(kindOf(scene.shapes.front()), ObjectKind::Polygon);
+    const ObjectBounds floor = objectBounds(scene.shapes.front());
+    ASSERT_EQ(floor.reach, Reach::Bounded);
+    EXPECT_LT(floor.box.upper.y - floor.box.lower.y, 1e-3);
+    for (std::size_t i = 1; i < scene.shapes.size(); ++i) {
+        const ObjectBounds b = objectBounds(scene.shapes[i]);
+        ASSERT_EQ(b.reach, Reach::Bounded) << i;
+        EXPECT_GE(b.box.lower.y, floor.box.lower.y) << i;
+        EXPECT_GE(b.box.lower.x, floor.box.lower.x) << i;
+        EXPECT_LE(b.box.upper.x, floor.box.upper.x) << i;
+        EXPECT_GE(b.box.lower.z, floor.box.lower.z) << i;
+        EXPECT_LE(b.box.upper.z, floor.box.upper.z) << i;
     }
-    bool mirror = false;
-    bool glass = false;
-    for (std::uint32_t i = 1; i < objectCount(scene); ++i) {
-        const Material& m = materialAt(scene, i);
-        mirror |= m.reflectivity == 1.0 && m.permittivity >= 1000;
-        glass |= kindOf(shapeAt(scene, i)) == ObjectKind::Sphere && m.refractiveIndex == 1.5;
-    }
-    EXPECT_TRUE(mirror);
-    EXPECT_TRUE(glass);
-    EXPECT_TRUE(sceneByName("room"));
 }
 
 struct SizedCase {
@@ -78,7 +81,8 @@ TEST(BenchScenes, SizedScenesHoldExactlyTheirCount) {
             ASSERT_EQ(kindOf(shape), c.kind) << c.name;
         }
     }
-    for (const char* bad : {"spheres-", "spheres-0", "triangles-x", "cubes-8", "classic2"}) {
+    for (const char* bad :
+         {"spheres-", "spheres-0", "triangles-x", "cubes-8", "classic2", "room1"}) {
         EXPECT_FALSE(sceneByName(bad)) << bad;
     }
 }

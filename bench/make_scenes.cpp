@@ -13,7 +13,7 @@ namespace {
 
 const char* const USAGE = "usage: raytracer-make-scenes FOLDER [NAME...]\n"
                           "  NAME is classic, room, spheres-N or triangles-N (N objects);\n"
-                          "  by default classic spheres-4096 triangles-256 triangles-65536\n";
+                          "  by default classic room spheres-4096 triangles-256 triangles-65536\n";
 
 bool writeFile(const std::filesystem::path& path, const auto& write) {
     std::ofstream out(path);
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder = argv[1];
     std::vector<std::string> names(argv + 2, argv + argc);
     if (names.empty()) {
-        names = {"classic", "spheres-4096", "triangles-256", "triangles-65536"};
+        names = {"classic", "room", "spheres-4096", "triangles-256", "triangles-65536"};
     }
     std::error_code error;
     std::filesystem::create_directories(folder, error);

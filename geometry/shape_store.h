@@ -40,6 +40,8 @@ public:
     ObjectKind kindAt(std::size_t i) const { return refs_[i].kind; }
     // Object i as a Shape of its own (a copy: polygons get their own vertex list).
     Shape operator[](std::size_t i) const;
+    Shape front() const { return (*this)[0]; }
+    Shape back() const { return (*this)[refs_.size() - 1]; }
 
     const SphereGeometry& sphere(std::uint32_t k) const { return spheres_[k]; }
     const BoxGeometry& box(std::uint32_t k) const { return boxes_[k]; }
