@@ -90,9 +90,11 @@ TEST(BenchScenes, SizedScenesHoldExactlyTheirCount) {
 TEST(BenchScenes, SpheresDoNotOverlap) {
     const Scene scene = spheresScene(512);
     for (std::size_t i = 0; i < scene.shapes.size(); ++i) {
-        const auto& a = *std::get_if<SphereGeometry>(&scene.shapes[i]);
+        const Shape shapeA = scene.shapes[i];
+        const auto& a = *std::get_if<SphereGeometry>(&shapeA);
         for (std::size_t j = i + 1; j < scene.shapes.size(); ++j) {
-            const auto& b = *std::get_if<SphereGeometry>(&scene.shapes[j]);
+            const Shape shapeB = scene.shapes[j];
+            const auto& b = *std::get_if<SphereGeometry>(&shapeB);
             ASSERT_GT(distance(a.centre, b.centre), a.radius + b.radius) << i << " " << j;
         }
     }

@@ -59,7 +59,7 @@ void BM_ReadFromMemory(benchmark::State& state) {
         if (!report.clean()) {
             state.SkipWithError("the scene did not load cleanly");
         }
-        benchmark::DoNotOptimize(scene.shapes.data());
+        benchmark::DoNotOptimize(&scene.shapes);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
     state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
@@ -89,7 +89,7 @@ void BM_LoadLargeFile(benchmark::State& state) {
         if (!report.clean()) {
             state.SkipWithError("the scene did not load cleanly");
         }
-        benchmark::DoNotOptimize(scene.shapes.data());
+        benchmark::DoNotOptimize(&scene.shapes);
         state.PauseTiming(); // freeing the scene is no part of loading it
         scene = rt::Scene{};
         state.ResumeTiming();

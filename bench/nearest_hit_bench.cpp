@@ -66,12 +66,27 @@ void sizes(benchmark::internal::Benchmark* b) {
     }
 }
 
+// The sizes between 1 and 16, where the search must not lose to the scan.
+void smallSizes(benchmark::internal::Benchmark* b) {
+    for (int n : {2, 3, 5, 6, 8, 12}) {
+        b->Arg(n);
+    }
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_NearestHit, spheres_hierarchy, std::string("spheres"), true)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_NearestHit, spheres_linear, std::string("spheres"), false)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_NearestHit, triangles_hierarchy, std::string("triangles"), true)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_NearestHit, triangles_linear, std::string("triangles"), false)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_NearestHit, few_spheres_hierarchy, std::string("spheres"), true)
+    ->Apply(smallSizes);
+BENCHMARK_CAPTURE(BM_NearestHit, few_spheres_linear, std::string("spheres"), false)
+    ->Apply(smallSizes);
+BENCHMARK_CAPTURE(BM_NearestHit, few_triangles_hierarchy, std::string("triangles"), true)
+    ->Apply(smallSizes);
+BENCHMARK_CAPTURE(BM_NearestHit, few_triangles_linear, std::string("triangles"), false)
+    ->Apply(smallSizes);
 BENCHMARK_CAPTURE(BM_BuildAccelerator, spheres, std::string("spheres"))
     ->Arg(4096)
     ->Arg(65536)

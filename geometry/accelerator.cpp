@@ -181,15 +181,59 @@ private:
     }
 };
 
+// Testing every object, in units of a sphere test (which mostly ends at its
+// discriminant); from about nine of them on, the flat list's set-up pays.
+constexpr double SCAN_COST_LIMIT = 9.0;
+
+bool scanIsCheaper(const ShapeStore& shapes) {
+    double cost = 0.0;
+    for (std::uint32_t i = 0; i < shapes.size() && cost < SCAN_COST_LIMIT; ++i) {
+        const ShapeRef r = shapes.ref(i);
+        switch (r.kind) {
+        case ObjectKind::Sphere:
+        case ObjectKind::Ellipsoid:
+            cost += 1.0;
+            break;
+        case ObjectKind::Polygon: {
+            const std::size_t fan = shapes.polygonVertices(r.index).size();
+            cost += 3.0 * static_cast<double>(fan > 3 ? fan - 2 : 1);
+            break;
+        }
+        case ObjectKind::Box:
+        case ObjectKind::Octahedron:
+            cost += 3.0;
+            break;
+        }
+    }
+    return cost < SCAN_COST_LIMIT;
+}
+
+// In list order, so that equally near objects are offered as the scan meets them.
+void fillFlatBounds(FlatBounds& flat, const std::vector<BuildItem>& items) {
+    flat.count = static_cast<std::uint32_t>(items.size());
+    for (std::uint32_t i = 0; i < flat.count; ++i) {
+        const BuildItem& item = items[i];
+        include(flat.all, item.box);
+        flat.lowerX[i] = item.box.lower.x;
+        flat.lowerY[i] = item.box.lower.y;
+        flat.lowerZ[i] = item.box.lower.z;
+        flat.upperX[i] = item.box.upper.x;
+        flat.upperY[i] = item.box.upper.y;
+        flat.upperZ[i] = item.box.upper.z;
+        flat.slack = std::max(flat.slack, item.slack);
+        flat.index[i] = item.index;
+    }
+}
+
 } // namespace
 
-Bvh buildBvh(std::span<const Shape> shapes) {
+Bvh buildBvh(const ShapeStore& shapes) {
     Bvh bvh;
     bvh.objectCount = static_cast<std::uint32_t>(shapes.size());
     std::vector<BuildItem> items;
     items.reserve(shapes.size());
     for (std::uint32_t i = 0; i < shapes.size(); ++i) {
-        const ObjectBounds bounds = objectBounds(shapes[i]);
+        const ObjectBounds bounds = objectBounds(shapes, i);
         switch (bounds.reach) {
         case Reach::Never:
             break; // its test reports no hit, so it can never be the nearest
@@ -204,9 +248,13 @@ Bvh buildBvh(std::span<const Shape> shapes) {
             break;
         }
     }
+    if (items.size() <= FLAT_BOUNDS_LIMIT) {
+        fillFlatBounds(bvh.flat, items);
+    }
     if (!items.empty()) {
         Builder(items).build(bvh);
     }
+    bvh.scanIsCheaper = scanIsCheaper(shapes);
     bvh.built = true;
     return bvh;
 }

@@ -2,14 +2,12 @@
 // nearest-hit search uses while the sequence stays as it was built for.
 #pragma once
 
-#include <span>
-
 #include "geometry/bvh.h"
-#include "geometry/shapes.h"
+#include "geometry/shape_store.h"
 
 namespace rt {
 
 // A hierarchy over `shapes`, split by a binned surface-area heuristic.
-Bvh buildBvh(std::span<const Shape> shapes);
+Bvh buildBvh(const ShapeStore& shapes);
 
 } // namespace rt

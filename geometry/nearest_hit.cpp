@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+#include <emmintrin.h>
+
 #include "geometry/convex_solid_intersection.h"
 #include "geometry/ellipsoid_intersection.h"
 #include "geometry/object_bounds.h"
@@ -32,7 +34,24 @@ double intersectShape(Ray& ray, const Shape& shape) {
     return NO_HIT_DISTANCE;
 }
 
-bool findNearestHitLinear(std::span<const Shape> shapes, const std::atomic<bool>& stopRequested,
+double intersectShape(Ray& ray, const ShapeStore& shapes, std::uint32_t i) {
+    const ShapeRef r = shapes.ref(i);
+    switch (r.kind) {
+    case ObjectKind::Sphere:
+        return intersectSphere(ray, shapes.sphere(r.index));
+    case ObjectKind::Box:
+        return intersectBox(ray, shapes.box(r.index));
+    case ObjectKind::Polygon:
+        return intersectPolygonVertices(ray, shapes.polygonVertices(r.index));
+    case ObjectKind::Ellipsoid:
+        return intersectEllipsoid(ray, shapes.ellipsoid(r.index));
+    case ObjectKind::Octahedron:
+        return intersectOctahedron(ray, shapes.octahedron(r.index));
+    }
+    return NO_HIT_DISTANCE;
+}
+
+bool findNearestHitLinear(const ShapeStore& shapes, const std::atomic<bool>& stopRequested,
                           Ray& ray) {
     if (stopRequested.load(std::memory_order_relaxed)) {
         return false;
@@ -42,7 +61,7 @@ bool findNearestHitLinear(std::span<const Shape> shapes, const std::atomic<bool>
     double nearest = NO_HIT_DISTANCE;
     const auto count = static_cast<std::uint32_t>(shapes.size());
     for (std::uint32_t i = 0; i < count; ++i) {
-        const double d = intersectShape(working, shapes[i]);
+        const double d = intersectShape(working, shapes, i);
         if (d < nearest) {
             nearest = d;
             ray.t = working.t;
@@ -74,14 +93,19 @@ constexpr double SLAB_MARGIN = 1e-12;
 // rounding of a reported hit point off the exact ray and of the inflated bounds.
 constexpr double POSITION_MARGIN = 1e-13;
 
+// Every comparison with a NaN or an infinity of this size fails, so finiteness
+// needs no test of its own.
+bool withinRayLimit(Vector3 v) {
+    return std::fabs(v.x) <= MAX_RAY_COORDINATE && std::fabs(v.y) <= MAX_RAY_COORDINATE &&
+           std::fabs(v.z) <= MAX_RAY_COORDINATE;
+}
+
 bool suitsHierarchy(const Ray& ray) {
-    return isFinite(ray.origin) && isFinite(ray.direction) &&
-           maxAbs(ray.origin) <= MAX_RAY_COORDINATE &&
-           maxAbs(ray.direction) <= MAX_RAY_COORDINATE &&
+    return withinRayLimit(ray.origin) && withinRayLimit(ray.direction) &&
            maxAbs(ray.direction) >= MIN_RAY_DIRECTION;
 }
 
-bool hierarchyMatches(std::span<const Shape> shapes, const Bvh& hierarchy) {
+bool hierarchyMatches(const ShapeStore& shapes, const Bvh& hierarchy) {
     return hierarchy.built && hierarchy.objectCount == shapes.size();
 }
 
@@ -141,6 +165,61 @@ inline double nodeDistanceBound(const RayBounds& r, const BvhNode& node) {
     return enterLow * r.directionLength - r.positionMargin;
 }
 
+// What the flat list's bound needs of one ray, broadcast into both lanes. Every
+// entry is inflated by the list's largest slack; the origin is moved by that
+// inflation instead of each bound, which rounds no worse (both are a few ulps of
+// the coordinates, far below the position margin).
+struct FlatRay {
+    __m128d lowOrigin[3];  // origin + inflation, taken from lower bounds
+    __m128d highOrigin[3]; // origin - inflation, taken from upper bounds
+    __m128d inverse[3];
+    __m128d enterScale;
+    __m128d exitScale;
+    __m128d directionLength;
+    __m128d positionMargin;
+};
+
+FlatRay flatRay(const RayBounds& r, const FlatBounds& flat) {
+    const double inflate = flat.slack * r.reach + r.positionMargin;
+    const std::array<double, 3> o = {r.origin.x, r.origin.y, r.origin.z};
+    const std::array<double, 3> inv = {r.inverseDirection.x, r.inverseDirection.y,
+                                       r.inverseDirection.z};
+    FlatRay f;
+    for (int axis = 0; axis < 3; ++axis) {
+        f.lowOrigin[axis] = _mm_set1_pd(o[axis] + inflate);
+        f.highOrigin[axis] = _mm_set1_pd(o[axis] - inflate);
+        f.inverse[axis] = _mm_set1_pd(inv[axis]);
+    }
+    f.enterScale = _mm_set1_pd(1.0 - SLAB_MARGIN);
+    f.exitScale = _mm_set1_pd(1.0 + SLAB_MARGIN);
+    f.directionLength = _mm_set1_pd(r.directionLength);
+    f.positionMargin = _mm_set1_pd(r.positionMargin);
+    return f;
+}
+
+// The node test's lower bound for two flat entries at once. The entry is at least
+// 0, so an exit below 0 misses either way and exit + |exit| * margin may be
+// written exit * (1 + margin).
+inline __m128d flatDistanceBoundPair(const FlatRay& f, const FlatBounds& flat, std::size_t i) {
+    const std::array<const double*, 3> lower = {&flat.lowerX[i], &flat.lowerY[i], &flat.lowerZ[i]};
+    const std::array<const double*, 3> upper = {&flat.upperX[i], &flat.upperY[i], &flat.upperZ[i]};
+    __m128d enter = _mm_setzero_pd();
+    __m128d exit = _mm_set1_pd(INFINITE);
+    for (int axis = 0; axis < 3; ++axis) {
+        const __m128d t1 =
+            _mm_mul_pd(_mm_sub_pd(_mm_load_pd(lower[axis]), f.lowOrigin[axis]), f.inverse[axis]);
+        const __m128d t2 =
+            _mm_mul_pd(_mm_sub_pd(_mm_load_pd(upper[axis]), f.highOrigin[axis]), f.inverse[axis]);
+        enter = _mm_max_pd(enter, _mm_min_pd(t1, t2));
+        exit = _mm_min_pd(exit, _mm_max_pd(t1, t2));
+    }
+    const __m128d enterLow = _mm_mul_pd(enter, f.enterScale);
+    const __m128d exitHigh = _mm_mul_pd(exit, f.exitScale);
+    const __m128d bound = _mm_sub_pd(_mm_mul_pd(enterLow, f.directionLength), f.positionMargin);
+    const __m128d missed = _mm_cmpgt_pd(enterLow, exitHigh);
+    return _mm_or_pd(_mm_and_pd(missed, _mm_set1_pd(INFINITE)), _mm_andnot_pd(missed, bound));
+}
+
 // The running answer of a hierarchy search: the same rule as the scan, which keeps
 // the strictly nearer hit and, at equal distance, the one earlier in the list.
 struct Nearest {
@@ -148,8 +227,8 @@ struct Nearest {
     double distance = NO_HIT_DISTANCE;
     bool found = false;
 
-    bool offer(std::span<const Shape> shapes, std::uint32_t index, Ray& ray) {
-        const double d = intersectShape(working, shapes[index]);
+    bool offer(const ShapeStore& shapes, std::uint32_t index, Ray& ray) {
+        const double d = intersectShape(working, shapes, index);
         if (d < distance || (found && d == distance && index < ray.objectIndex)) {
             distance = d;
             found = true;
@@ -163,32 +242,55 @@ struct Nearest {
     }
 };
 
-// Finds the nearest hit through the hierarchy. `cutoff(distance)` gives the distance
-// beyond which nothing can change the caller's answer any more, and `settled(distance)`
-// whether the answer is already certain; the plain nearest-hit search uses neither.
+constexpr std::uint32_t NO_HINT = std::numeric_limits<std::uint32_t>::max();
+
+struct Pending {
+    std::uint32_t node; // a node of the tree, or an object of the flat list
+    double distance;
+};
+
+// Offers the flat entries whose bounds the ray may reach, nearest bound first.
+// Returns true when the search is over (stopped or settled).
 template <typename Cutoff, typename Settled>
-bool searchHierarchy(std::span<const Shape> shapes, const Bvh& bvh,
-                     const std::atomic<bool>& stopRequested, Ray& ray, Cutoff cutoff,
-                     Settled settled) {
-    const auto stop = [&stopRequested] { return stopRequested.load(std::memory_order_relaxed); };
-    if (stop()) {
-        return false;
+bool searchFlat(const ShapeStore& shapes, const FlatBounds& flat, const RayBounds& bounds,
+                const std::atomic<bool>& stopRequested, Ray& ray, Nearest& nearest,
+                std::uint32_t skip, Cutoff cutoff, Settled settled) {
+    alignas(16) std::array<double, FLAT_BOUNDS_LIMIT> distance;
+    const FlatRay f = flatRay(bounds, flat);
+    for (std::size_t i = 0; i < flat.count; i += 2) {
+        _mm_store_pd(&distance[i], flatDistanceBoundPair(f, flat, i));
     }
-    Nearest nearest{makeRay(ray.origin, ray.direction)};
-    for (const std::uint32_t index : bvh.alwaysTested) {
-        const bool improved = nearest.offer(shapes, index, ray);
-        if (stop() || (improved && settled(nearest.distance))) {
-            return nearest.found;
+    std::array<Pending, FLAT_BOUNDS_LIMIT> order;
+    std::size_t candidates = 0;
+    const double reachable = cutoff(nearest.distance);
+    for (std::uint32_t i = 0; i < flat.count; ++i) {
+        if (!(distance[i] <= reachable) || flat.index[i] == skip) {
+            continue;
+        }
+        std::size_t at = candidates++;
+        for (; at > 0 && order[at - 1].distance > distance[i]; --at) {
+            order[at] = order[at - 1];
+        }
+        order[at] = {flat.index[i], distance[i]};
+    }
+    for (std::size_t k = 0; k < candidates; ++k) {
+        if (order[k].distance > cutoff(nearest.distance)) {
+            break; // the rest lie farther still
+        }
+        const bool improved = nearest.offer(shapes, order[k].node, ray);
+        if (stopRequested.load(std::memory_order_relaxed) ||
+            (improved && settled(nearest.distance))) {
+            return true;
         }
     }
-    if (bvh.nodes.empty()) {
-        return nearest.found;
-    }
-    const RayBounds bounds = rayBounds(ray, bvh.nodes[0].bounds);
-    struct Pending {
-        std::uint32_t node;
-        double distance;
-    };
+    return false;
+}
+
+// Walks the tree, nearer child first. Returns true when the search is over.
+template <typename Cutoff, typename Settled>
+bool searchTree(const ShapeStore& shapes, const Bvh& bvh, const RayBounds& bounds,
+                const std::atomic<bool>& stopRequested, Ray& ray, Nearest& nearest,
+                std::uint32_t skip, Cutoff cutoff, Settled settled) {
     std::array<Pending, 64> stack; // the builder keeps the depth well below this
     std::size_t pending = 0;
     Pending current{0, nodeDistanceBound(bounds, bvh.nodes[0])};
@@ -197,9 +299,14 @@ bool searchHierarchy(std::span<const Shape> shapes, const Bvh& bvh,
             const BvhNode& node = bvh.nodes[current.node];
             if (node.count > 0) {
                 for (std::uint32_t i = node.first; i < node.first + node.count; ++i) {
-                    const bool improved = nearest.offer(shapes, bvh.objectOrder[i], ray);
-                    if (stop() || (improved && settled(nearest.distance))) {
-                        return nearest.found;
+                    const std::uint32_t index = bvh.objectOrder[i];
+                    if (index == skip) {
+                        continue;
+                    }
+                    const bool improved = nearest.offer(shapes, index, ray);
+                    if (stopRequested.load(std::memory_order_relaxed) ||
+                        (improved && settled(nearest.distance))) {
+                        return true;
                     }
                 }
             } else {
@@ -216,27 +323,55 @@ bool searchHierarchy(std::span<const Shape> shapes, const Bvh& bvh,
             }
         }
         if (pending == 0) {
-            break;
+            return false;
         }
         current = stack[--pending];
+    }
+}
+
+// Finds the nearest hit through the hierarchy, or its flat list for a few objects.
+// `cutoff(distance)` gives the distance beyond which nothing can change the caller's
+// answer any more, and `settled(distance)` whether the answer is already certain; the
+// plain nearest-hit search uses neither. The object `hint` (if any) is tried first:
+// the answer does not depend on the order in which objects are offered.
+template <typename Cutoff, typename Settled>
+bool searchHierarchy(const ShapeStore& shapes, const Bvh& bvh,
+                     const std::atomic<bool>& stopRequested, Ray& ray, std::uint32_t hint,
+                     Cutoff cutoff, Settled settled) {
+    const auto stop = [&stopRequested] { return stopRequested.load(std::memory_order_relaxed); };
+    if (stop()) {
+        return false;
+    }
+    Nearest nearest{makeRay(ray.origin, ray.direction)};
+    const std::uint32_t skip = hint < shapes.size() ? hint : NO_HINT;
+    if (skip != NO_HINT) {
+        const bool improved = nearest.offer(shapes, skip, ray);
+        if (stop() || (improved && settled(nearest.distance))) {
+            return nearest.found;
+        }
+    }
+    for (const std::uint32_t index : bvh.alwaysTested) {
+        if (index == skip) {
+            continue;
+        }
+        const bool improved = nearest.offer(shapes, index, ray);
+        if (stop() || (improved && settled(nearest.distance))) {
+            return nearest.found;
+        }
+    }
+    if (bvh.flat.count > 0) {
+        const RayBounds bounds = rayBounds(ray, bvh.flat.all);
+        searchFlat(shapes, bvh.flat, bounds, stopRequested, ray, nearest, skip, cutoff, settled);
+    } else if (!bvh.nodes.empty()) {
+        const RayBounds bounds = rayBounds(ray, bvh.nodes[0].bounds);
+        searchTree(shapes, bvh, bounds, stopRequested, ray, nearest, skip, cutoff, settled);
     }
     return nearest.found;
 }
 
-} // namespace
-
-bool findNearestHit(std::span<const Shape> shapes, const Bvh& hierarchy,
-                    const std::atomic<bool>& stopRequested, Ray& ray) {
-    if (!hierarchyMatches(shapes, hierarchy) || !suitsHierarchy(ray)) {
-        return findNearestHitLinear(shapes, stopRequested, ray);
-    }
-    return searchHierarchy(
-        shapes, hierarchy, stopRequested, ray, [](double nearest) { return nearest; },
-        [](double) { return false; });
-}
-
-bool nearestHitWithin(std::span<const Shape> shapes, const Bvh& hierarchy,
-                      const std::atomic<bool>& stopRequested, Ray& ray, double limit) {
+bool nearestHitWithinFrom(const ShapeStore& shapes, const Bvh& hierarchy,
+                          const std::atomic<bool>& stopRequested, Ray& ray, double limit,
+                          std::uint32_t hint) {
     // Early answers rely on t and the reported distance agreeing for a unit direction.
     const double lengthSquared = dot(ray.direction, ray.direction);
     const bool unitDirection = std::fabs(lengthSquared - 1.0) <= 1e-12;
@@ -259,8 +394,37 @@ bool nearestHitWithin(std::span<const Shape> shapes, const Bvh& hierarchy,
         return largestT * (1.0 + DISTANCE_MARGIN) <= limit;
     };
     // A settled search stops at a hit whose own t is within the limit by the same bound.
-    return searchHierarchy(shapes, hierarchy, stopRequested, ray, cutoff, settled) &&
+    return searchHierarchy(shapes, hierarchy, stopRequested, ray, hint, cutoff, settled) &&
            limit >= ray.t;
+}
+
+} // namespace
+
+bool findNearestHit(const ShapeStore& shapes, const Bvh& hierarchy,
+                    const std::atomic<bool>& stopRequested, Ray& ray) {
+    if (!hierarchyMatches(shapes, hierarchy) || hierarchy.scanIsCheaper || !suitsHierarchy(ray)) {
+        return findNearestHitLinear(shapes, stopRequested, ray);
+    }
+    return searchHierarchy(
+        shapes, hierarchy, stopRequested, ray, NO_HINT, [](double nearest) { return nearest; },
+        [](double) { return false; });
+}
+
+bool nearestHitWithin(const ShapeStore& shapes, const Bvh& hierarchy,
+                      const std::atomic<bool>& stopRequested, Ray& ray, double limit) {
+    std::uint32_t blocker = NO_HINT;
+    return nearestHitWithin(shapes, hierarchy, stopRequested, ray, limit, blocker);
+}
+
+bool nearestHitWithin(const ShapeStore& shapes, const Bvh& hierarchy,
+                      const std::atomic<bool>& stopRequested, Ray& ray, double limit,
+                      std::uint32_t& blocker) {
+    const bool isBlocked =
+        nearestHitWithinFrom(shapes, hierarchy, stopRequested, ray, limit, blocker);
+    // An unblocked ray forgets the blocker, so that a lit stretch of surface does
+    // not pay for one needless test per shadow ray.
+    blocker = isBlocked ? ray.objectIndex : NO_HINT;
+    return isBlocked;
 }
 
 } // namespace rt

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <span>
 
 namespace rt {
 
@@ -98,8 +99,7 @@ FanTriangle classifyFanTriangle(Vector3 v0, Vector3 previous, Vector3 current) {
     return wellShaped ? FanTriangle::WellShaped : FanTriangle::IllShaped;
 }
 
-ObjectBounds polygonBounds(const PolygonGeometry& polygon) {
-    const std::vector<Vector3>& v = polygon.vertices;
+ObjectBounds polygonBounds(std::span<const Vector3> v) {
     if (v.size() < 3) {
         return {Reach::Never, {}, 0.0};
     }
@@ -233,13 +233,30 @@ ObjectBounds objectBounds(const Shape& shape) {
     case ObjectKind::Box:
         return boxBounds(*std::get_if<BoxGeometry>(&shape));
     case ObjectKind::Polygon:
-        return polygonBounds(*std::get_if<PolygonGeometry>(&shape));
+        return polygonBounds(std::get_if<PolygonGeometry>(&shape)->vertices);
     case ObjectKind::Ellipsoid:
         return ellipsoidBounds(*std::get_if<EllipsoidGeometry>(&shape));
     case ObjectKind::Octahedron:
         return octahedronBounds(*std::get_if<OctahedronGeometry>(&shape));
     }
     return {Reach::Never, {}, 0.0}; // an unknown kind has no test
+}
+
+ObjectBounds objectBounds(const ShapeStore& shapes, std::uint32_t i) {
+    const ShapeRef r = shapes.ref(i);
+    switch (r.kind) {
+    case ObjectKind::Sphere:
+        return sphereBounds(shapes.sphere(r.index));
+    case ObjectKind::Box:
+        return boxBounds(shapes.box(r.index));
+    case ObjectKind::Polygon:
+        return polygonBounds(shapes.polygonVertices(r.index));
+    case ObjectKind::Ellipsoid:
+        return ellipsoidBounds(shapes.ellipsoid(r.index));
+    case ObjectKind::Octahedron:
+        return octahedronBounds(shapes.octahedron(r.index));
+    }
+    return {Reach::Never, {}, 0.0};
 }
 
 } // namespace rt

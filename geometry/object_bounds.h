@@ -3,6 +3,7 @@
 #pragma once
 
 #include "geometry/bounding_box.h"
+#include "geometry/shape_store.h"
 #include "geometry/shapes.h"
 
 namespace rt {
@@ -27,5 +28,7 @@ inline constexpr double MAX_BOUNDED_COORDINATE = 1e30;
 inline constexpr double MAX_SLACK = 1e-2;
 
 ObjectBounds objectBounds(const Shape& shape);
+// The bounds of object i of the store.
+ObjectBounds objectBounds(const ShapeStore& shapes, std::uint32_t i);
 
 } // namespace rt

@@ -5,12 +5,14 @@
 #include <cstddef>
 
 #include "geometry/hit_distance.h"
+#include <span>
+
 #include "geometry/shapes.h"
 
 namespace rt {
 
-inline double intersectPolygon(Ray& ray, const PolygonGeometry& polygon) {
-    const std::vector<Vector3>& v = polygon.vertices;
+// The fan test over the vertices in order; their own count bounds the fan.
+inline double intersectPolygonVertices(Ray& ray, std::span<const Vector3> v) {
     if (v.size() < 3) {
         return NO_HIT_DISTANCE;
     }
@@ -40,6 +42,10 @@ inline double intersectPolygon(Ray& ray, const PolygonGeometry& polygon) {
         }
     }
     return NO_HIT_DISTANCE;
+}
+
+inline double intersectPolygon(Ray& ray, const PolygonGeometry& polygon) {
+    return intersectPolygonVertices(ray, polygon.vertices);
 }
 
 } // namespace rt

@@ -31,4 +31,19 @@ Vector3 surfaceNormal(const Shape& shape, const Ray& ray) {
     return {};
 }
 
+Vector3 surfaceNormal(const ShapeStore& shapes, std::uint32_t i, const Ray& ray) {
+    const ShapeRef r = shapes.ref(i);
+    switch (r.kind) {
+    case ObjectKind::Sphere:
+        return normalize(ray.hitPoint - shapes.sphere(r.index).centre);
+    case ObjectKind::Box:
+    case ObjectKind::Polygon:
+    case ObjectKind::Octahedron:
+        return normalize(ray.normal);
+    case ObjectKind::Ellipsoid:
+        return ellipsoidNormal(shapes.ellipsoid(r.index), ray.hitPoint);
+    }
+    return {};
+}
+
 } // namespace rt

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "geometry/ray.h"
+#include "geometry/shape_store.h"
 #include "geometry/shapes.h"
 
 namespace rt {
@@ -10,5 +11,7 @@ namespace rt {
 // `shape` is the one the ray hit. Never turned toward the ray; the zero vector for
 // a flat ellipsoid.
 Vector3 surfaceNormal(const Shape& shape, const Ray& ray);
+// The same for object i of the store.
+Vector3 surfaceNormal(const ShapeStore& shapes, std::uint32_t i, const Ray& ray);
 
 } // namespace rt

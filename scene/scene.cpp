@@ -2,17 +2,33 @@
 #include "scene/scene.h"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "geometry/accelerator.h"
 
 namespace rt {
 
+void MaterialStore::add(const Material& material) {
+    // Compared bit for bit: a material equal only by value (0 and -0) is kept apart.
+    const bool sameAsLast =
+        !distinct_.empty() && std::memcmp(&distinct_.back(), &material, sizeof(Material)) == 0;
+    if (!sameAsLast) {
+        distinct_.push_back(material);
+    }
+    materialOf_.push_back(static_cast<std::uint32_t>(distinct_.size() - 1));
+}
+
+void MaterialStore::clear() {
+    distinct_.clear();
+    distinct_.shrink_to_fit();
+    materialOf_.clear();
+    materialOf_.shrink_to_fit();
+}
+
 void resetScene(Scene& scene) {
     scene.shapes.clear();
-    scene.shapes.shrink_to_fit();
     scene.materials.clear();
-    scene.materials.shrink_to_fit();
     scene.accelerator = {};
     scene.lights.clear();
     scene.lights.shrink_to_fit();
@@ -37,8 +53,8 @@ void addObject(Scene& scene, SceneObject object) {
     if (scene.accelerator.built) {
         scene.accelerator = {}; // built for the old list
     }
-    scene.shapes.push_back(std::move(object.geometry));
-    scene.materials.push_back(object.material);
+    scene.shapes.add(std::move(object.geometry));
+    scene.materials.add(object.material);
 }
 
 void addLight(Scene& scene, Light light) {

@@ -1,12 +1,14 @@
-// The Scene: camera, ambient light, the air, the lights and the objects, stored
-// as one sequence of shapes with their materials beside them at the same index.
+// The Scene: camera, ambient light, the air, the lights and the objects, whose
+// shapes (kept per kind) and materials are read by the same object index.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "geometry/bvh.h"
+#include "geometry/shape_store.h"
 #include "geometry/shapes.h"
 #include "geometry/vector3.h"
 #include "scene/camera.h"
@@ -28,6 +30,20 @@ struct Light {
     double radius = 0.0; // of the disc that soft shadows sample
 };
 
+// The objects' materials in list order. Each distinct material is kept once while
+// objects in a row share it, as the many polygons of a mesh do.
+class MaterialStore {
+public:
+    void add(const Material& material);
+    void clear();
+    std::size_t size() const { return materialOf_.size(); }
+    const Material& operator[](std::size_t i) const { return distinct_[materialOf_[i]]; }
+
+private:
+    std::vector<Material> distinct_;
+    std::vector<std::uint32_t> materialOf_;
+};
+
 // One object as it is added: its shape and its material.
 struct SceneObject {
     Shape geometry;
@@ -40,8 +56,8 @@ struct Scene {
     Medium air;
     std::vector<Light> lights;
     // Object i is shapes[i] made of materials[i]; the search reads only the shapes.
-    std::vector<Shape> shapes;
-    std::vector<Material> materials;
+    ShapeStore shapes;
+    MaterialStore materials;
     // Derived from `shapes` by buildAccelerator; dropped when they change.
     Bvh accelerator;
 };
@@ -66,7 +82,8 @@ void buildAccelerator(Scene& scene);
 inline std::uint32_t objectCount(const Scene& scene) {
     return static_cast<std::uint32_t>(scene.shapes.size());
 }
-inline const Shape& shapeAt(const Scene& scene, std::uint32_t i) {
+// A copy of object i's shape, as it was added.
+inline Shape shapeAt(const Scene& scene, std::uint32_t i) {
     return scene.shapes[i];
 }
 inline const Material& materialAt(const Scene& scene, std::uint32_t i) {

@@ -24,9 +24,15 @@ inline bool nearestHitWithin(const Scene& scene, const std::atomic<bool>& stopRe
     return nearestHitWithin(scene.shapes, scene.accelerator, stopRequested, ray, limit);
 }
 
+// The shadow test that tries `blocker` first and leaves the object that blocked in it.
+inline bool nearestHitWithin(const Scene& scene, const std::atomic<bool>& stopRequested, Ray& ray,
+                             double limit, std::uint32_t& blocker) {
+    return nearestHitWithin(scene.shapes, scene.accelerator, stopRequested, ray, limit, blocker);
+}
+
 // The normal at the hit that a search reported in `ray`.
 inline Vector3 surfaceNormal(const Scene& scene, const Ray& ray) {
-    return surfaceNormal(shapeAt(scene, ray.objectIndex), ray);
+    return surfaceNormal(scene.shapes, ray.objectIndex, ray);
 }
 
 } // namespace rt

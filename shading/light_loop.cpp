@@ -10,10 +10,11 @@ namespace rt {
 namespace {
 
 // True when something lies on the shadow ray no farther than `target`.
-bool blocked(const RenderContext& context, Vector3 origin, Vector3 direction, Vector3 target) {
+bool blocked(const RenderContext& context, std::uint32_t lightIndex, Vector3 origin,
+             Vector3 direction, Vector3 target) {
     // The same answer as the full nearest-hit search, which it may cut short.
     Ray shadowRay = makeRay(origin, direction);
-    return nearestHitWithin(context, shadowRay, distance(origin, target));
+    return nearestHitWithin(context, shadowRay, distance(origin, target), lightIndex);
 }
 
 // Two unit vectors perpendicular to the unit vector l and to each other.
@@ -26,8 +27,9 @@ void perpendicularPair(Vector3 l, Vector3& u, Vector3& w) {
 }
 
 // The light's term weighted by the share of disc samples that reach the point.
-Vector3 softShadowValue(const RenderContext& context, const Light& light, const SurfacePoint& point,
-                        Vector3 toLight) {
+Vector3 softShadowValue(const RenderContext& context, std::uint32_t lightIndex,
+                        const SurfacePoint& point, Vector3 toLight) {
+    const Light& light = lightAt(context.scene, lightIndex);
     const Vector3 p0 = point.position;
     const Vector3 normal = point.normal;
     Vector3 u, w;
@@ -44,7 +46,7 @@ Vector3 softShadowValue(const RenderContext& context, const Light& light, const 
         const double rho = std::sqrt(light.radius * light.radius * 0.5 * f * 2.0);
         const Vector3 onDisc =
             light.position + u * (rho * std::cos(theta)) + w * (rho * std::sin(theta));
-        if (!blocked(context, origin, normalize(onDisc - p0), onDisc)) {
+        if (!blocked(context, lightIndex, origin, normalize(onDisc - p0), onDisc)) {
             sum += lightTerm(context.options, light, point, toLight);
         }
     }
@@ -63,12 +65,12 @@ Vector3 shadeLocal(const RenderContext& context, const SurfacePoint& point) {
         const Vector3 toLight = normalize(light.position - p0);
         switch (shadowMode(context.options)) {
         case ShadowMode::Hard:
-            if (!blocked(context, p0 + normal * SURFACE_OFFSET, toLight, light.position)) {
+            if (!blocked(context, i, p0 + normal * SURFACE_OFFSET, toLight, light.position)) {
                 result += lightTerm(context.options, light, point, toLight);
             }
             break;
         case ShadowMode::Soft:
-            result += softShadowValue(context, light, point, toLight);
+            result += softShadowValue(context, i, point, toLight);
             break;
         case ShadowMode::Off:
             result += lightTerm(context.options, light, point, toLight);

@@ -5,6 +5,19 @@
 
 namespace rt {
 
+namespace {
+
+// pow(h, shininess) times the weight, with the power skipped where it cannot change
+// the product: a zero weight (a matte object) times any power in [0, 1] is that zero.
+double highlightPower(double h, double shininess, double weight) {
+    if (weight == 0.0 && h <= 1.0 && shininess >= 0.0) {
+        return weight;
+    }
+    return std::pow(h, shininess) * weight;
+}
+
+} // namespace
+
 Vector3 lightTerm(const RenderOptions& options, const Light& light, const SurfacePoint& point,
                   Vector3 toLight) {
     const Vector3 n = point.normal;
@@ -17,7 +30,7 @@ Vector3 lightTerm(const RenderOptions& options, const Light& light, const Surfac
         const double h = dot(toOrigin, mirrored);
         if (h > 0.0) {
             result +=
-                light.colour * (std::pow(h, point.material.shininess) * point.reflectionWeight);
+                light.colour * highlightPower(h, point.material.shininess, point.reflectionWeight);
         }
     }
     // Two-sided: a light behind the surface lights it just the same.

@@ -148,6 +148,22 @@ TEST_P(AgainstLinearScan, ShadowTestMatchesFullSearch) {
                 Ray shadow = ray;
                 ASSERT_EQ(nearestHitWithin(scene, noStop, shadow, limit), hit && limit >= full.t)
                     << "seed " << seed << ", limit " << limit << ", " << describeRay(ray);
+                // Trying any object first, even one past the list, changes nothing, and
+                // a blocker reported back is hit within the limit.
+                const auto hint = static_cast<std::uint32_t>(dice.integer(0, c.objects + 1));
+                std::uint32_t blocker = hint;
+                Ray hinted = ray;
+                const bool blocked = nearestHitWithin(scene, noStop, hinted, limit, blocker);
+                ASSERT_EQ(blocked, hit && limit >= full.t)
+                    << "seed " << seed << ", hint " << hint << ", " << describeRay(ray);
+                if (blocked) {
+                    ASSERT_LT(blocker, objectCount(scene));
+                    Ray probe = makeRay(ray.origin, ray.direction);
+                    ASSERT_LT(intersectShape(probe, shapeAt(scene, blocker)), NO_HIT_DISTANCE);
+                    EXPECT_LE(probe.t, limit) << "seed " << seed << ", blocker " << blocker;
+                } else {
+                    EXPECT_GE(blocker, objectCount(scene));
+                }
             }
         }
     }
@@ -155,6 +171,7 @@ TEST_P(AgainstLinearScan, ShadowTestMatchesFullSearch) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, AgainstLinearScan,
                          ::testing::Values(RandomCase{"Few", 4, 5.0},
+                                           RandomCase{"FlatList", 16, 5.0},
                                            RandomCase{"Dozens", 40, 10.0},
                                            RandomCase{"Crowded", 300, 6.0},
                                            RandomCase{"Sparse", 200, 100.0}),

@@ -251,7 +251,7 @@ TEST(SceneLoader, BoxAndEllipsoidRecordsDeriveTheirData) {
     const Loaded loaded = load("Box(1,2,3) (4,0,0) (0,5,0) (0,0,6) (1,1,1) 0 1 (1,1,1) 1 1\n"
                                "Ellipsoid(0,0,0) (2,0,0) (0,4,0) (0,0,8) (1,1,1) 0 1 (1,1,1) 1 1");
     ASSERT_EQ(objectCount(loaded.scene), 2u);
-    const auto& box = std::get<BoxGeometry>(shapeAt(loaded.scene, 0));
+    const auto box = std::get<BoxGeometry>(shapeAt(loaded.scene, 0));
     EXPECT_EQ(box.planes[0].point, (Vector3{1, 2, 3}));
     EXPECT_EQ(box.planes[0].normal, (Vector3{0, -24, 0})); // axis1 x axis3
     EXPECT_TRUE(std::get<EllipsoidGeometry>(shapeAt(loaded.scene, 1)).invertible);
@@ -261,7 +261,7 @@ TEST(SceneLoader, DoublePyramidRecordBuildsOutwardFaceNormals) {
     const Loaded loaded =
         load("DoublePyramid(0,0,0) (0,1,0) (1,0,0) (0,0,1) (1,1,1) 0 1 (1,1,1) 1 1");
     ASSERT_EQ(objectCount(loaded.scene), 1u);
-    const auto& octahedron = std::get<OctahedronGeometry>(shapeAt(loaded.scene, 0));
+    const auto octahedron = std::get<OctahedronGeometry>(shapeAt(loaded.scene, 0));
     const std::array<Vector3, 4> middle = {Vector3{1, 0, 0}, Vector3{0, 0, 1}, Vector3{-1, 0, 0},
                                            Vector3{0, 0, -1}};
     const std::array<Vector3, 8> raw = {Vector3{1, 1, 0},   Vector3{0, 1, 1},  Vector3{-1, -1, 0},
@@ -481,7 +481,7 @@ TEST(SceneLoader, HugeVertexCountAllocatesOnlyForTheVerticesRead) {
         readScene(input, scene);
         EXPECT_LT(largestAllocation.load(), std::size_t{1} << 20);
         ASSERT_EQ(objectCount(scene), 1u);
-        const auto& polygon = std::get<PolygonGeometry>(shapeAt(scene, 0));
+        const auto polygon = std::get<PolygonGeometry>(shapeAt(scene, 0));
         EXPECT_EQ(polygon.vertexCount, 3u);
         EXPECT_EQ(polygon.vertices.size(), 3u);
     }

@@ -150,6 +150,56 @@ TEST(Shapes, EmptyPolygonIsStillAnObjectThatIsNeverHit) {
 // The unit octahedron with its apexes on the y axis: each face normal is the
 // listed vector divided by sqrt 2; faces 4 to 7 come out of the cross products
 // pointing inwards and are turned.
+// Each kind lives in its own array and polygons share one vertex pool, so shapes
+// of mixed kinds and vertex counts must come back in order, exactly as added.
+TEST(Scene, GivesBackEveryShapeAsAddedWhateverItsKindAndVertexCount) {
+    const std::vector<Shape> shapes = {
+        makePolygon({{1, 2, 3}, {4, 5, 6}, {7, 8, 9.5}}),
+        makeSphere({1, 2, 3}, 4),
+        makePolygon({}),
+        makeOctahedron({0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}),
+        makePolygon({{-0.0, 1, 2}}),
+        makeBox({1, 2, 3}, {4, 0, 0}, {0, 5, 0}, {0, 0, 6}),
+        makeEllipsoid({0, 0, 10}, {2, 0, 0}, {0, 1, 0}, {0, 0, 4}),
+        makePolygon({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0.5, 2, 0}, {0, 1, 0}}),
+    };
+    Scene scene;
+    for (const Shape& shape : shapes) {
+        addObject(scene, makeObject(shape));
+    }
+    ASSERT_EQ(objectCount(scene), shapes.size());
+    for (std::uint32_t i = 0; i < objectCount(scene); ++i) {
+        const Shape back = shapeAt(scene, i);
+        ASSERT_EQ(back.index(), shapes[i].index()) << i;
+        if (const auto* polygon = std::get_if<PolygonGeometry>(&back)) {
+            const auto& added = std::get<PolygonGeometry>(shapes[i]);
+            EXPECT_EQ(polygon->vertexCount, added.vertexCount) << i;
+            EXPECT_EQ(polygon->vertices, added.vertices) << i;
+            EXPECT_TRUE(std::signbit(polygon->vertices.empty() ? 1.0 : polygon->vertices[0].x) ==
+                        std::signbit(added.vertices.empty() ? 1.0 : added.vertices[0].x));
+        }
+    }
+    EXPECT_EQ(std::get<SphereGeometry>(shapeAt(scene, 1)).radius, 4.0);
+    EXPECT_EQ(std::get<BoxGeometry>(shapeAt(scene, 5)).planes[5].point, (Vector3{1, 2, 9}));
+}
+
+// Objects in a row with the same material share one copy; a material that differs
+// only in the sign of a zero is a different material.
+TEST(Scene, MaterialsAreSharedOnlyWhenEqualBitForBit) {
+    const Material plain = makeMaterial({0.5, 0.5, 0.5}, 0, 1, {1, 1, 1}, 1, 1);
+    Material negativeZero = plain;
+    negativeZero.reflectivity = -0.0;
+    Scene scene;
+    for (const Material& m : {plain, plain, negativeZero, plain}) {
+        addObject(scene, makeSceneObject(makeSphere({0, 0, 0}, 1), m));
+    }
+    ASSERT_EQ(scene.materials.size(), 4u);
+    EXPECT_EQ(&materialAt(scene, 0), &materialAt(scene, 1));
+    EXPECT_NE(&materialAt(scene, 1), &materialAt(scene, 2));
+    EXPECT_TRUE(std::signbit(materialAt(scene, 2).reflectivity));
+    EXPECT_FALSE(std::signbit(materialAt(scene, 3).reflectivity));
+}
+
 TEST(Octahedron, FaceDataOfTheUnitOctahedron) {
     const Vector3 c{0, 0, 0}, a1{0, 1, 0}, a2{1, 0, 0}, a3{0, 0, 1};
     const OctahedronGeometry o = makeOctahedron(c, a1, a2, a3);
