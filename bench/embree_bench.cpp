@@ -56,7 +56,8 @@ SceneHandle embreeScene(RTCDevice device, const Scene& scene) {
     auto* indices = static_cast<unsigned*>(rtcSetNewGeometryBuffer(
         mesh, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), count));
     for (std::size_t i = 0; i < count; ++i) {
-        const auto& corners = std::get_if<PolygonGeometry>(&scene.shapes[i])->vertices;
+        const Shape shape = scene.shapes[i]; // the store hands out copies
+        const auto& corners = std::get_if<PolygonGeometry>(&shape)->vertices;
         for (std::size_t k = 0; k < 3; ++k) {
             vertices[9 * i + 3 * k] = static_cast<float>(corners[k].x);
             vertices[9 * i + 3 * k + 1] = static_cast<float>(corners[k].y);

@@ -2,6 +2,8 @@
 // every process of an MPI job (mpirun, srun), byte-identical to one machine's.
 #include <mpi.h>
 
+#include <string_view>
+
 #include "cli/command_line.h"
 #include "cli/interrupt.h"
 #include "cli/messages.h"
@@ -25,9 +27,24 @@ int endProcess(const rt::MpiJobEnd& end) {
     return end.status;
 }
 
+// --help and --version need no job: they are answered before MPI starts, so that
+// they work without mpirun and never meet a failing singleton start-up.
+bool asksForHelpOrVersion(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--version" || argument == "--help" || argument == "-h") {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (asksForHelpOrVersion(argc, argv)) {
+        return rt::parseCommandLine(argc, argv).exitStatus;
+    }
     // Only the main thread of each process calls MPI; render threads never do.
     int provided = 0;
     if (MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided) != MPI_SUCCESS) {
