@@ -110,6 +110,8 @@ MainWindow::MainWindow(Scene& scene, RenderOptions& options, QWidget* parent)
     showOptionMarks();
     updateRenderMenus();
     repaintTimer_.setInterval(REPAINT_INTERVAL_MS);
+    connect(this, &MainWindow::renderThreadFinished, this, &MainWindow::endOfFrame,
+            Qt::QueuedConnection);
     connect(&repaintTimer_, &QTimer::timeout, canvas_, qOverload<>(&QWidget::update));
     connect(&repaintTimer_, &QTimer::timeout, this, &MainWindow::showRenderProgress);
     connect(&sceneWatcher_, &SceneFileWatcher::changed, this, &MainWindow::reloadScene);
@@ -287,11 +289,9 @@ void MainWindow::startRender() {
         const std::lock_guard lock(frameReportMutex_);
         frameReport_ = {statistics, elapsed.count()};
     };
-    // Queued, never waited for: the main thread may be joining this very thread.
-    auto endOfFrameHook = [this] {
-        QMetaObject::invokeMethod(
-            this, [this] { endOfFrame(); }, Qt::QueuedConnection);
-    };
+    // Queued through a connection made on this thread, never waited for: the main
+    // thread may be joining this very thread.
+    auto endOfFrameHook = [this] { emit renderThreadFinished(); };
     renderClock_.start();
     renderThread_.start(busy_, std::move(frame), std::move(endOfFrameHook));
     repaintTimer_.start();

@@ -66,6 +66,8 @@ signals:
     void frameEnded();
     // The open scene file was read again after it changed on disk.
     void sceneReloaded();
+    // Emitted by the render thread as its last act; queued to endOfFrame here.
+    void renderThreadFinished();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
