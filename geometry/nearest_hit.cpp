@@ -34,11 +34,30 @@ double intersectShape(Ray& ray, const Shape& shape) {
     return NO_HIT_DISTANCE;
 }
 
-double intersectShape(Ray& ray, const ShapeStore& shapes, std::uint32_t i) {
+namespace {
+
+// The unit direction of one search's ray, normalised on the first sphere test and
+// kept for the others: every sphere test of the ray would compute the same bits.
+class UnitDirection {
+public:
+    Vector3 of(const Ray& ray) {
+        if (!known_) {
+            unit_ = normalize(ray.direction);
+            known_ = true;
+        }
+        return unit_;
+    }
+
+private:
+    Vector3 unit_;
+    bool known_ = false;
+};
+
+double intersectStored(Ray& ray, const ShapeStore& shapes, std::uint32_t i, UnitDirection& unit) {
     const ShapeRef r = shapes.ref(i);
     switch (r.kind) {
     case ObjectKind::Sphere:
-        return intersectSphere(ray, shapes.sphere(r.index));
+        return intersectSphereAlong(ray, shapes.sphere(r.index), unit.of(ray));
     case ObjectKind::Box:
         return intersectBox(ray, shapes.box(r.index));
     case ObjectKind::Polygon:
@@ -51,6 +70,13 @@ double intersectShape(Ray& ray, const ShapeStore& shapes, std::uint32_t i) {
     return NO_HIT_DISTANCE;
 }
 
+} // namespace
+
+double intersectShape(Ray& ray, const ShapeStore& shapes, std::uint32_t i) {
+    UnitDirection unit;
+    return intersectStored(ray, shapes, i, unit);
+}
+
 bool findNearestHitLinear(const ShapeStore& shapes, const std::atomic<bool>& stopRequested,
                           Ray& ray) {
     if (stopRequested.load(std::memory_order_relaxed)) {
@@ -59,9 +85,10 @@ bool findNearestHitLinear(const ShapeStore& shapes, const std::atomic<bool>& sto
     // Tests write into a private ray so that a farther hit never disturbs the result.
     Ray working = makeRay(ray.origin, ray.direction);
     double nearest = NO_HIT_DISTANCE;
+    UnitDirection unit;
     const auto count = static_cast<std::uint32_t>(shapes.size());
     for (std::uint32_t i = 0; i < count; ++i) {
-        const double d = intersectShape(working, shapes, i);
+        const double d = intersectStored(working, shapes, i, unit);
         if (d < nearest) {
             nearest = d;
             ray.t = working.t;
@@ -226,9 +253,10 @@ struct Nearest {
     Ray working;
     double distance = NO_HIT_DISTANCE;
     bool found = false;
+    UnitDirection unit;
 
     bool offer(const ShapeStore& shapes, std::uint32_t index, Ray& ray) {
-        const double d = intersectShape(working, shapes, index);
+        const double d = intersectStored(working, shapes, index, unit);
         if (d < distance || (found && d == distance && index < ray.objectIndex)) {
             distance = d;
             found = true;

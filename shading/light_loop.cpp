@@ -2,6 +2,7 @@
 #include "shading/light_loop.h"
 
 #include <cmath>
+#include <optional>
 
 #include "shading/lighting.h"
 
@@ -37,6 +38,8 @@ Vector3 softShadowValue(const RenderContext& context, std::uint32_t lightIndex,
     const int samples =
         context.options.antiAliasOff ? SOFT_SHADOW_SAMPLES : SOFT_SHADOW_SAMPLES_ANTIALIASED;
     const Vector3 origin = p0 + normal * SURFACE_OFFSET;
+    // Every unblocked sample adds the same term, so it is worked out once, when first needed.
+    std::optional<Vector3> term;
     Vector3 sum;
     for (int i = 0; i < samples; ++i) {
         const double theta =
@@ -47,7 +50,10 @@ Vector3 softShadowValue(const RenderContext& context, std::uint32_t lightIndex,
         const Vector3 onDisc =
             light.position + u * (rho * std::cos(theta)) + w * (rho * std::sin(theta));
         if (!blocked(context, lightIndex, origin, normalize(onDisc - p0), onDisc)) {
-            sum += lightTerm(context.options, light, point, toLight);
+            if (!term) {
+                term = lightTerm(context.options, light, point, toLight);
+            }
+            sum += *term;
         }
     }
     return sum / static_cast<double>(samples);
