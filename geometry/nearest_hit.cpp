@@ -59,6 +59,33 @@ double intersectStored(Ray& ray, const ShapeStore& shapes, std::uint32_t i, Unit
     case ObjectKind::Sphere:
         return intersectSphereAlong(ray, shapes.sphere(r.index), unit.of(ray));
     case ObjectKind::Box:
+        return intersectConvexSolid<false>(ray, shapes.box(r.index), 6);
+    case ObjectKind::Polygon:
+        return intersectPolygonVertices(ray, shapes.polygonVertices(r.index));
+    case ObjectKind::Ellipsoid:
+        return intersectEllipsoid(ray, shapes.ellipsoid(r.index));
+    case ObjectKind::Octahedron:
+        return intersectConvexSolid<false>(ray, shapes.octahedron(r.index), 8);
+    }
+    return NO_HIT_DISTANCE;
+}
+
+// The normal of a kept hit as the object's own test reports it: intersectStored
+// leaves the solids' face normals to be normalised here, for the kept hit only.
+Vector3 keptNormal(const ShapeStore& shapes, std::uint32_t i, Vector3 normal) {
+    const ObjectKind kind = shapes.kindAt(i);
+    const bool solid = kind == ObjectKind::Box || kind == ObjectKind::Octahedron;
+    return solid ? normalize(normal) : normal;
+}
+
+} // namespace
+
+double intersectShape(Ray& ray, const ShapeStore& shapes, std::uint32_t i) {
+    const ShapeRef r = shapes.ref(i);
+    switch (r.kind) {
+    case ObjectKind::Sphere:
+        return intersectSphere(ray, shapes.sphere(r.index));
+    case ObjectKind::Box:
         return intersectBox(ray, shapes.box(r.index));
     case ObjectKind::Polygon:
         return intersectPolygonVertices(ray, shapes.polygonVertices(r.index));
@@ -68,13 +95,6 @@ double intersectStored(Ray& ray, const ShapeStore& shapes, std::uint32_t i, Unit
         return intersectOctahedron(ray, shapes.octahedron(r.index));
     }
     return NO_HIT_DISTANCE;
-}
-
-} // namespace
-
-double intersectShape(Ray& ray, const ShapeStore& shapes, std::uint32_t i) {
-    UnitDirection unit;
-    return intersectStored(ray, shapes, i, unit);
 }
 
 bool findNearestHitLinear(const ShapeStore& shapes, const std::atomic<bool>& stopRequested,
@@ -93,7 +113,7 @@ bool findNearestHitLinear(const ShapeStore& shapes, const std::atomic<bool>& sto
             nearest = d;
             ray.t = working.t;
             ray.hitPoint = working.hitPoint;
-            ray.normal = working.normal;
+            ray.normal = keptNormal(shapes, i, working.normal);
             ray.objectIndex = i;
         }
         if (stopRequested.load(std::memory_order_relaxed)) {
@@ -262,7 +282,7 @@ struct Nearest {
             found = true;
             ray.t = working.t;
             ray.hitPoint = working.hitPoint;
-            ray.normal = working.normal;
+            ray.normal = keptNormal(shapes, index, working.normal);
             ray.objectIndex = index;
             return true;
         }
@@ -370,7 +390,7 @@ bool searchHierarchy(const ShapeStore& shapes, const Bvh& bvh,
     if (stop()) {
         return false;
     }
-    Nearest nearest{makeRay(ray.origin, ray.direction)};
+    Nearest nearest{makeRay(ray.origin, ray.direction), NO_HIT_DISTANCE, false, UnitDirection{}};
     const std::uint32_t skip = hint < shapes.size() ? hint : NO_HINT;
     if (skip != NO_HINT) {
         const bool improved = nearest.offer(shapes, skip, ray);
