@@ -7,7 +7,9 @@
 
 namespace rt {
 
-template <typename Solid>
+// Without `unitNormal` it leaves in ray.normal the face plane's normal as stored: a
+// search normalises only the normal of the hit it keeps.
+template <bool unitNormal = true, typename Solid>
 double intersectConvexSolid(Ray& ray, const Solid& solid, int planeCount) {
     const Vector3 o = ray.origin;
     const Vector3 d = ray.direction;
@@ -41,7 +43,8 @@ double intersectConvexSolid(Ray& ray, const Solid& solid, int planeCount) {
     // Nothing entered ahead of the origin: it starts inside, the hit is where it leaves.
     const bool startsInside = tNear == 0.0;
     const double t = startsInside ? tFar : tNear;
-    ray.normal = normalize(startsInside ? exitNormal : enterNormal);
+    const Vector3 faceNormal = startsInside ? exitNormal : enterNormal;
+    ray.normal = unitNormal ? normalize(faceNormal) : faceNormal;
     return recordHit(ray, t, o + d * t);
 }
 

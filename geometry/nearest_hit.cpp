@@ -34,6 +34,52 @@ double intersectShape(Ray& ray, const Shape& shape) {
     return NO_HIT_DISTANCE;
 }
 
+namespace {
+
+// The unit direction of one search's ray, normalised on the first sphere test and
+// kept for the others: every sphere test of the ray would compute the same bits.
+class UnitDirection {
+public:
+    Vector3 of(const Ray& ray) {
+        if (!known_) {
+            unit_ = normalize(ray.direction);
+            known_ = true;
+        }
+        return unit_;
+    }
+
+private:
+    Vector3 unit_;
+    bool known_ = false;
+};
+
+double intersectStored(Ray& ray, const ShapeStore& shapes, std::uint32_t i, UnitDirection& unit) {
+    const ShapeRef r = shapes.ref(i);
+    switch (r.kind) {
+    case ObjectKind::Sphere:
+        return intersectSphereAlong(ray, shapes.sphere(r.index), unit.of(ray));
+    case ObjectKind::Box:
+        return intersectConvexSolid<false>(ray, shapes.box(r.index), 6);
+    case ObjectKind::Polygon:
+        return intersectPolygonVertices(ray, shapes.polygonVertices(r.index));
+    case ObjectKind::Ellipsoid:
+        return intersectEllipsoid(ray, shapes.ellipsoid(r.index));
+    case ObjectKind::Octahedron:
+        return intersectConvexSolid<false>(ray, shapes.octahedron(r.index), 8);
+    }
+    return NO_HIT_DISTANCE;
+}
+
+// The normal of a kept hit as the object's own test reports it: intersectStored
+// leaves the solids' face normals to be normalised here, for the kept hit only.
+Vector3 keptNormal(const ShapeStore& shapes, std::uint32_t i, Vector3 normal) {
+    const ObjectKind kind = shapes.kindAt(i);
+    const bool solid = kind == ObjectKind::Box || kind == ObjectKind::Octahedron;
+    return solid ? normalize(normal) : normal;
+}
+
+} // namespace
+
 double intersectShape(Ray& ray, const ShapeStore& shapes, std::uint32_t i) {
     const ShapeRef r = shapes.ref(i);
     switch (r.kind) {
@@ -59,14 +105,15 @@ bool findNearestHitLinear(const ShapeStore& shapes, const std::atomic<bool>& sto
     // Tests write into a private ray so that a farther hit never disturbs the result.
     Ray working = makeRay(ray.origin, ray.direction);
     double nearest = NO_HIT_DISTANCE;
+    UnitDirection unit;
     const auto count = static_cast<std::uint32_t>(shapes.size());
     for (std::uint32_t i = 0; i < count; ++i) {
-        const double d = intersectShape(working, shapes, i);
+        const double d = intersectStored(working, shapes, i, unit);
         if (d < nearest) {
             nearest = d;
             ray.t = working.t;
             ray.hitPoint = working.hitPoint;
-            ray.normal = working.normal;
+            ray.normal = keptNormal(shapes, i, working.normal);
             ray.objectIndex = i;
         }
         if (stopRequested.load(std::memory_order_relaxed)) {
@@ -226,15 +273,16 @@ struct Nearest {
     Ray working;
     double distance = NO_HIT_DISTANCE;
     bool found = false;
+    UnitDirection unit;
 
     bool offer(const ShapeStore& shapes, std::uint32_t index, Ray& ray) {
-        const double d = intersectShape(working, shapes, index);
+        const double d = intersectStored(working, shapes, index, unit);
         if (d < distance || (found && d == distance && index < ray.objectIndex)) {
             distance = d;
             found = true;
             ray.t = working.t;
             ray.hitPoint = working.hitPoint;
-            ray.normal = working.normal;
+            ray.normal = keptNormal(shapes, index, working.normal);
             ray.objectIndex = index;
             return true;
         }
@@ -342,7 +390,7 @@ bool searchHierarchy(const ShapeStore& shapes, const Bvh& bvh,
     if (stop()) {
         return false;
     }
-    Nearest nearest{makeRay(ray.origin, ray.direction)};
+    Nearest nearest{makeRay(ray.origin, ray.direction), NO_HIT_DISTANCE, false, UnitDirection{}};
     const std::uint32_t skip = hint < shapes.size() ? hint : NO_HINT;
     if (skip != NO_HINT) {
         const bool improved = nearest.offer(shapes, skip, ray);

@@ -8,8 +8,8 @@
 
 namespace rt {
 
-inline double intersectSphere(Ray& ray, const SphereGeometry& sphere) {
-    const Vector3 u = normalize(ray.direction);
+// `u` is normalize(ray.direction), which a search over many objects works out once.
+inline double intersectSphereAlong(Ray& ray, const SphereGeometry& sphere, Vector3 u) {
     const Vector3 p = ray.origin - sphere.centre;
     const double a = dot(u, u);
     const double b = 2.0 * dot(u, p);
@@ -19,6 +19,10 @@ inline double intersectSphere(Ray& ray, const SphereGeometry& sphere) {
         return NO_HIT_DISTANCE;
     }
     return recordHit(ray, t, ray.origin + u * t);
+}
+
+inline double intersectSphere(Ray& ray, const SphereGeometry& sphere) {
+    return intersectSphereAlong(ray, sphere, normalize(ray.direction));
 }
 
 } // namespace rt

@@ -2,6 +2,7 @@
 #include "shading/light_loop.h"
 
 #include <cmath>
+#include <optional>
 
 #include "shading/lighting.h"
 
@@ -17,6 +18,25 @@ bool blocked(const RenderContext& context, std::uint32_t lightIndex, Vector3 ori
     return nearestHitWithin(context, shadowRay, distance(origin, target), lightIndex);
 }
 
+// The unit direction from the point back to the viewer, the same for every light:
+// worked out on the first lit light and kept for the others. Only highlights use it.
+class ViewerDirection {
+public:
+    ViewerDirection(const RenderOptions& options, const SurfacePoint& point)
+        : needed_(options.specular), point_(point) {}
+    Vector3 get() {
+        if (needed_ && !direction_) {
+            direction_ = normalize(point_.viewer - point_.position);
+        }
+        return direction_.value_or(Vector3{});
+    }
+
+private:
+    bool needed_;
+    const SurfacePoint& point_;
+    std::optional<Vector3> direction_;
+};
+
 // Two unit vectors perpendicular to the unit vector l and to each other.
 void perpendicularPair(Vector3 l, Vector3& u, Vector3& w) {
     // Crossing with the x axis fails for l along it, in either direction.
@@ -28,7 +48,7 @@ void perpendicularPair(Vector3 l, Vector3& u, Vector3& w) {
 
 // The light's term weighted by the share of disc samples that reach the point.
 Vector3 softShadowValue(const RenderContext& context, std::uint32_t lightIndex,
-                        const SurfacePoint& point, Vector3 toLight) {
+                        const SurfacePoint& point, Vector3 toLight, ViewerDirection& toViewer) {
     const Light& light = lightAt(context.scene, lightIndex);
     const Vector3 p0 = point.position;
     const Vector3 normal = point.normal;
@@ -37,6 +57,8 @@ Vector3 softShadowValue(const RenderContext& context, std::uint32_t lightIndex,
     const int samples =
         context.options.antiAliasOff ? SOFT_SHADOW_SAMPLES : SOFT_SHADOW_SAMPLES_ANTIALIASED;
     const Vector3 origin = p0 + normal * SURFACE_OFFSET;
+    // Every unblocked sample adds the same term, so it is worked out once, when first needed.
+    std::optional<Vector3> term;
     Vector3 sum;
     for (int i = 0; i < samples; ++i) {
         const double theta =
@@ -47,7 +69,10 @@ Vector3 softShadowValue(const RenderContext& context, std::uint32_t lightIndex,
         const Vector3 onDisc =
             light.position + u * (rho * std::cos(theta)) + w * (rho * std::sin(theta));
         if (!blocked(context, lightIndex, origin, normalize(onDisc - p0), onDisc)) {
-            sum += lightTerm(context.options, light, point, toLight);
+            if (!term) {
+                term = lightTerm(context.options, light, point, toLight, toViewer.get());
+            }
+            sum += *term;
         }
     }
     return sum / static_cast<double>(samples);
@@ -59,6 +84,7 @@ Vector3 shadeLocal(const RenderContext& context, const SurfacePoint& point) {
     const Scene& scene = context.scene;
     const Vector3 p0 = point.position;
     const Vector3 normal = point.normal;
+    ViewerDirection toViewer(context.options, point);
     Vector3 result;
     for (std::uint32_t i = 0; i < lightCount(scene); ++i) {
         const Light& light = lightAt(scene, i);
@@ -66,14 +92,14 @@ Vector3 shadeLocal(const RenderContext& context, const SurfacePoint& point) {
         switch (shadowMode(context.options)) {
         case ShadowMode::Hard:
             if (!blocked(context, i, p0 + normal * SURFACE_OFFSET, toLight, light.position)) {
-                result += lightTerm(context.options, light, point, toLight);
+                result += lightTerm(context.options, light, point, toLight, toViewer.get());
             }
             break;
         case ShadowMode::Soft:
-            result += softShadowValue(context, i, point, toLight);
+            result += softShadowValue(context, i, point, toLight, toViewer);
             break;
         case ShadowMode::Off:
-            result += lightTerm(context.options, light, point, toLight);
+            result += lightTerm(context.options, light, point, toLight, toViewer.get());
             break;
         }
     }

@@ -20,14 +20,18 @@ double highlightPower(double h, double shininess, double weight) {
 
 Vector3 lightTerm(const RenderOptions& options, const Light& light, const SurfacePoint& point,
                   Vector3 toLight) {
+    return lightTerm(options, light, point, toLight, normalize(point.viewer - point.position));
+}
+
+Vector3 lightTerm(const RenderOptions& options, const Light& light, const SurfacePoint& point,
+                  Vector3 toLight, Vector3 toViewer) {
     const Vector3 n = point.normal;
     const Vector3 l = toLight;
     Vector3 result;
     if (options.specular) {
         const double s = 2.0 * dot(l, n);
         const Vector3 mirrored = normalize(n * s - l);
-        const Vector3 toOrigin = normalize(point.viewer - point.position);
-        const double h = dot(toOrigin, mirrored);
+        const double h = dot(toViewer, mirrored);
         if (h > 0.0) {
             result +=
                 light.colour * highlightPower(h, point.material.shininess, point.reflectionWeight);

@@ -14,6 +14,10 @@ namespace rt {
 // the point to the light's centre.
 Vector3 lightTerm(const RenderOptions& options, const Light& light, const SurfacePoint& point,
                   Vector3 toLight);
+// The same, given `toViewer` = normalize(point.viewer - point.position), which the
+// light loop works out once for all lights of a point.
+Vector3 lightTerm(const RenderOptions& options, const Light& light, const SurfacePoint& point,
+                  Vector3 toLight, Vector3 toViewer);
 
 // The material's colour scaled by |normal . (unit vector back to the ray's origin)|.
 Vector3 shadePreview(const Material& material, const Ray& ray, Vector3 normal);
