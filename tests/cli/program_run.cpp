@@ -184,4 +184,18 @@ ProgramResult runCommand(const std::vector<std::string>& command,
     return waitForEnd(program, command.at(0));
 }
 
+double statistic(const std::string& output, const std::string& label) {
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.starts_with(label + " ")) {
+            std::istringstream value(line.substr(label.size()));
+            double number = -1;
+            value >> number;
+            return number;
+        }
+    }
+    return -1;
+}
+
 } // namespace rt::test

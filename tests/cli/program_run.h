@@ -58,4 +58,7 @@ private:
     std::filesystem::path errorPath_;
 };
 
+// The number on the --stats line that starts with `label`, or -1 when absent.
+double statistic(const std::string& output, const std::string& label);
+
 } // namespace rt::test

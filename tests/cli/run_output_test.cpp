@@ -82,21 +82,6 @@ TEST_F(RunOutput, WritesThePngFormatForAnyLetterCaseOfItsName) {
     EXPECT_EQ(fileBytes(folder / "PICTURE.PPM"), fileBytes(folder / "picture.ppm"));
 }
 
-// The number on the statistics line that starts with `label`, or -1.
-double statistic(const std::string& text, const std::string& label) {
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.starts_with(label + " ")) {
-            std::istringstream value(line.substr(label.size()));
-            double number = -1;
-            value >> number;
-            return number;
-        }
-    }
-    return -1;
-}
-
 TEST_F(RunOutput, StatisticsCountCameraRaysAndEverySearch) {
     // Depth makes one search per pixel and nothing else: 30 x 15 pixels.
     const ProgramResult depth =

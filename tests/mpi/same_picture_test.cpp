@@ -79,21 +79,6 @@ INSTANTIATE_TEST_SUITE_P(
                            {"--shadows", "soft", "--aa", "jittered", "--seed", "4000000000"}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-// The number after `label` in --stats output; -1 when absent.
-double statistic(const std::string& output, const std::string& label) {
-    std::istringstream lines(output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.starts_with(label + " ")) {
-            std::istringstream value(line.substr(label.size()));
-            double number = -1;
-            value >> number;
-            return number;
-        }
-    }
-    return -1;
-}
-
 // Without --seed, rank 0 picks one for every rank and --stats names it: the same
 // picture then comes from raytracer-render with that seed.
 TEST(Seed, ChosenByRankZeroIsSharedByEveryRankAndReproducible) {
