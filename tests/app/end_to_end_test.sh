@@ -59,8 +59,11 @@ wait_for() {
 
 # A free display number, chosen by the server itself. Only the abstract socket:
 # other X servers on this machine that end meanwhile remove the file socket of
-# their display number, whoever holds that number by then.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -nolisten unix 3>"$work/display" 2>"$work/xvfb.log" &
+# their display number, whoever holds that number by then. No reset when the last
+# client leaves: xwininfo's check below would otherwise leave the server resetting,
+# and refusing connections, just as the program starts.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -nolisten unix -noreset \
+    3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 wait_for 60 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(head -n1 "$work/display")"

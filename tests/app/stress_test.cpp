@@ -141,7 +141,9 @@ private slots:
             } else {
                 window->menuAction(command)->trigger();
             }
-            QVERIFY(window->busy());
+            QCOMPARE(started.count(), i + 1);
+            // The workers may finish a quick frame before this line; a slow one still runs.
+            QVERIFY(quickFrame || window->busy());
             QCOMPARE(window->renderMode(), mode);
             QVERIFY(menusShowBusy(*window, true));
             if (quickFrame) {
