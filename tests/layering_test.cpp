@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 // Lowest first: a file may include its own layer and the ones before it.
 constexpr std::array<const char*, 4> CORE_LAYERS = {"geometry", "scene", "shading", "render"};
 // Beside the core: a core file must include none of these.
-constexpr std::array<const char*, 4> PROGRAM_FOLDERS = {"app", "cli", "bench", "tests"};
+constexpr std::array<const char*, 5> PROGRAM_FOLDERS = {"app", "cli", "cluster", "bench", "tests"};
 
 int layerOf(const std::string& folder) {
     for (std::size_t i = 0; i < CORE_LAYERS.size(); ++i) {

@@ -12,10 +12,10 @@
 #include "cli/interrupt.h"
 #include "cli/job_steps.h"
 #include "cli/messages.h"
-#include "cli/mpi_render_job.h"
+#include "cluster/mpi_render_job.h"
 #include "cli/progress_bar.h"
-#include "cli/row_blocks.h"
-#include "cli/scene_bytes.h"
+#include "cluster/row_blocks.h"
+#include "cluster/scene_bytes.h"
 
 namespace rt {
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/row_blocks.h"
+#include "cluster/row_blocks.h"
 
 namespace rt {
 namespace {

@@ -7,7 +7,7 @@
 #include "cli/command_line.h"
 #include "cli/interrupt.h"
 #include "cli/messages.h"
-#include "cli/mpi_render_job.h"
+#include "cluster/mpi_render_job.h"
 
 namespace {
 

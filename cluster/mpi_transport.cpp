@@ -1,6 +1,6 @@
 // MPI's blocking calls spin on a core while they wait; these waits test a
 // non-blocking request instead and sleep in between.
-#include "cli/mpi_transport.h"
+#include "cluster/mpi_transport.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 // The file is read in pieces up to the size limit; the scene is then read from
 // a string stream, which can be searched again for the place of a problem.
-#include "cli/scene_bytes.h"
+#include "cluster/scene_bytes.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Guided block sizes: the share of the rows left, between one row per thread and
 // the largest block a message should carry.
-#include "cli/row_blocks.h"
+#include "cluster/row_blocks.h"
 
 #include <algorithm>
 

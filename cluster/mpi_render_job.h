@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cli/command_line.h"
-#include "cli/mpi_transport.h"
+#include "cluster/mpi_transport.h"
 #include "render/parallel_frame.h"
 
 namespace rt {

@@ -11,9 +11,9 @@
 #include "cli/interrupt.h"
 #include "cli/job_steps.h"
 #include "cli/messages.h"
-#include "cli/mpi_render_job.h"
-#include "cli/row_block_buffer.h"
-#include "cli/scene_bytes.h"
+#include "cluster/mpi_render_job.h"
+#include "cluster/row_block_buffer.h"
+#include "cluster/scene_bytes.h"
 
 namespace rt {
 

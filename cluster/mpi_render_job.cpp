@@ -1,5 +1,5 @@
 // Chooses the process's role, and the render settings all roles agree on.
-#include "cli/mpi_render_job.h"
+#include "cluster/mpi_render_job.h"
 
 #include "cli/job_steps.h"
 
