@@ -1,5 +1,5 @@
-// Scenes and helpers shared by the application's Qt Test suites: a quick scene,
-// a slow one that keeps a render busy, and readers of the window's state.
+// Scenes and helpers shared by the application's Qt Test suites: the window fixture,
+// a quick scene, a slow one that keeps a render busy, and readers of the window's state.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,31 @@
 #include "render/pack_pixel.h"
 
 namespace rt::test {
+
+// The scene and options a test's window renders, and the window; a suite derives
+// from it and makes a fresh set in init(). The window goes first: it reads the others.
+struct WindowFixture {
+    std::unique_ptr<Scene> scene;
+    std::unique_ptr<RenderOptions> options;
+    std::unique_ptr<MainWindow> window;
+
+    // A new scene, options and window, not shown yet, so that choosers and sizes
+    // can be set before the first show.
+    void createWindow() {
+        window.reset();
+        scene = std::make_unique<Scene>();
+        options = std::make_unique<RenderOptions>();
+        window = std::make_unique<MainWindow>(*scene, *options);
+    }
+
+    // Shows the window and tells whether it came on screen.
+    bool showWindow() {
+        window->show();
+        return QTest::qWaitForWindowExposed(window.get());
+    }
+
+    void destroyWindow() { window.reset(); }
+};
 
 // One sphere straight ahead of the default camera; renders in a moment.
 inline void addFacingSphere(Scene& scene) {

@@ -43,12 +43,9 @@ void writeByRename(const std::filesystem::path& path, const std::string& text) {
 
 } // namespace
 
-class LiveReloadTest : public QObject {
+class LiveReloadTest : public QObject, WindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<Scene> scene;
-    std::unique_ptr<RenderOptions> options;
-    std::unique_ptr<MainWindow> window;
     std::unique_ptr<QTemporaryDir> folder;
     std::filesystem::path scenePath;
 
@@ -59,17 +56,14 @@ class LiveReloadTest : public QObject {
 
 private slots:
     void init() {
-        scene = std::make_unique<Scene>();
-        options = std::make_unique<RenderOptions>();
-        window = std::make_unique<MainWindow>(*scene, *options);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        createWindow();
+        QVERIFY(showWindow());
         folder = std::make_unique<QTemporaryDir>();
         scenePath = std::filesystem::path(folder->path().toStdString()) / "scene.txt";
     }
 
     void cleanup() {
-        window.reset();
+        destroyWindow();
         folder.reset();
     }
 

@@ -64,12 +64,9 @@ std::vector<std::pair<int, std::atomic<bool>*>> optionItems(RenderOptions& optio
 
 } // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, WindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<Scene> scene;
-    std::unique_ptr<RenderOptions> options;
-    std::unique_ptr<MainWindow> window;
     int chooserCalls = 0;
     int pictureChooserCalls = 0;
     std::optional<QString> chosenFile;
@@ -83,9 +80,7 @@ class MainWindowTest : public QObject {
 
 private slots:
     void init() {
-        scene = std::make_unique<Scene>();
-        options = std::make_unique<RenderOptions>();
-        window = std::make_unique<MainWindow>(*scene, *options);
+        createWindow();
         chooserCalls = 0;
         chosenFile.reset();
         window->setSceneFileChooser([this](QWidget* owner) {
@@ -101,11 +96,10 @@ private slots:
             ++pictureChooserCalls;
             return std::optional<QString>();
         });
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(showWindow());
     }
 
-    void cleanup() { window.reset(); }
+    void cleanup() { destroyWindow(); }
 
     void startsAsATitledWindowOfItsSizeWithAGreyCanvas() {
         QCOMPARE(window->windowTitle(), QStringLiteral("Ray Tracer by Quillmar"));
