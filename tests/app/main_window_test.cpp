@@ -33,6 +33,7 @@ const std::vector<ExpectedMenu> START_UP_MENUS = {
     {"File",
      {{"Open - o", 100, false, true},
       {"Save Picture As... - s", 120, false, true},
+      {"Live Reload", 130, true, true},
       {nullptr, 0, false, true},
       {"Quit - q", 110, false, true}}},
     {"Render",
@@ -315,9 +316,11 @@ private slots:
         chosenFile = path;
         QTest::keyClick(window.get(), 'o');
         QCOMPARE(scene->shapes.size(), std::size_t(2));
-        QCOMPARE(window->statusText(),
+        QCOMPARE(window->statusText(), QStringLiteral("broken.txt: 2 objects, 0 lights"));
+        QCOMPARE(window->statusArea().problem(),
                  QStringLiteral("broken.txt:2:16: expected a number; the scene holds what was "
                                 "read before it"));
+        QVERIFY(window->statusArea().problemVisible());
         // No message box or other window came up.
         for (QWidget* shown : QApplication::topLevelWidgets()) {
             QVERIFY(shown == window.get() || !shown->isVisible());
