@@ -2,6 +2,9 @@
 // a quick scene, a slow one that keeps a render busy, and readers of the window's state.
 #pragma once
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -115,6 +118,33 @@ inline bool menusShowBusy(const MainWindow& window, bool busy) {
         }
     }
     return actionEnabled(window, STOP_COMMAND) == busy && actionEnabled(window, QUIT_COMMAND);
+}
+
+// The conventional id of the unprivileged user "nobody".
+inline constexpr uid_t UNPRIVILEGED_USER = 65534;
+// What runAsUnprivilegedUser gives when no ordinary user could be had.
+inline constexpr int NO_UNPRIVILEGED_USER = 125;
+
+// Permissions do not stop root, so as root `check` runs in a forked child as the
+// user "nobody" (a copy of this process, window and all); its result, 0..124, is
+// the child's exit status. As an ordinary user it just runs here.
+inline int runAsUnprivilegedUser(const std::function<int()>& check) {
+    if (geteuid() != 0) {
+        return check();
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(60); // a child that hangs ends as a failure
+        if (setgid(UNPRIVILEGED_USER) != 0 || setuid(UNPRIVILEGED_USER) != 0) {
+            _exit(NO_UNPRIVILEGED_USER);
+        }
+        _exit(check());
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
 }
 
 // Runs the application's event loop with `script` called once it has started;

@@ -238,6 +238,29 @@ private slots:
         QVERIFY(!window->statusArea().problemVisible());
     }
 
+    // A file whose permissions were taken away keeps the scene; the status bar
+    // says why. Live Reload turned off and on again looks at the file at once.
+    void aFileThatCannotBeReadKeepsTheScene() {
+        openScene(sceneText(2, 0));
+        std::filesystem::permissions(scenePath, std::filesystem::perms::none);
+        const int outcome = runAsUnprivilegedUser([&] {
+            window->runCommand(LIVE_RELOAD_COMMAND);
+            window->runCommand(LIVE_RELOAD_COMMAND);
+            if (scene->shapes.size() != 2) {
+                return 1;
+            }
+            return window->statusArea().problem() ==
+                           QStringLiteral("scene.txt: cannot open: Permission denied; the scene "
+                                          "holds what was loaded before")
+                       ? 0
+                       : 2;
+        });
+        if (outcome == NO_UNPRIVILEGED_USER) {
+            QSKIP("running as root, and cannot become an ordinary user");
+        }
+        QCOMPARE(outcome, 0);
+    }
+
     // Saves in quick succession during renders, in place, by rename and cut off half
     // way; each burst is reloaded, and the last complete save is what stays.
     void hundredsOfSavesDuringRenders() {

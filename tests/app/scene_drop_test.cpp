@@ -2,8 +2,6 @@
 // and files that cannot be read are refused with a message, and the open scene,
 // its picture and the watch on its file stay as they were.
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QMimeData>
@@ -27,11 +25,8 @@ void writeFile(const QString& path, const QByteArray& text) {
     file.write(text);
 }
 
-// The conventional id of the unprivileged user "nobody".
-constexpr uid_t UNPRIVILEGED_USER = 65534;
-
-// How a child told of its try at opening an unreadable file.
-enum ChildOutcome { Refused = 0, Opened = 1, SceneTouched = 2, WrongMessage = 3, NoUser = 4 };
+// How the try at dropping an unreadable file went.
+enum Outcome { Refused = 0, Opened = 1, SceneTouched = 2, WrongMessage = 3 };
 
 } // namespace
 
@@ -128,18 +123,12 @@ private slots:
         QCOMPARE(scene->shapes.size(), std::size_t(2));
     }
 
-    // Permissions do not stop root, so as root the drop runs in a child as an
-    // ordinary user; the child's window is a copy of this one.
     void anUnreadableSceneFileIsRefused() {
         const QString path = folder.filePath(QStringLiteral("locked.txt"));
         writeFile(path, TWO_SPHERES);
-        QVERIFY(QFile::setPermissions(folder.path(),
-                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                          QFileDevice::ExeOwner | QFileDevice::ExeOther));
         QCOMPARE(chmod(QFile::encodeName(path).constData(), 0), 0);
-        const auto tryIt = [&] {
-            const bool opened = drop({path});
-            if (opened) {
+        const int outcome = runAsUnprivilegedUser([&] {
+            if (drop({path})) {
                 return Opened;
             }
             if (scene->shapes.size() != 1 ||
@@ -150,27 +139,11 @@ private slots:
                            QStringLiteral("Cannot open locked.txt: Permission denied")
                        ? Refused
                        : WrongMessage;
-        };
-        if (geteuid() != 0) {
-            QCOMPARE(tryIt(), Refused);
-            return;
-        }
-        const pid_t child = fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            alarm(60); // a child that hangs ends as a failure
-            if (setgid(UNPRIVILEGED_USER) != 0 || setuid(UNPRIVILEGED_USER) != 0) {
-                _exit(NoUser);
-            }
-            _exit(tryIt());
-        }
-        int status = 0;
-        QCOMPARE(waitpid(child, &status, 0), child);
-        QVERIFY(WIFEXITED(status));
-        if (WEXITSTATUS(status) == NoUser) {
+        });
+        if (outcome == NO_UNPRIVILEGED_USER) {
             QSKIP("running as root, and cannot become an ordinary user");
         }
-        QCOMPARE(WEXITSTATUS(status), int(Refused));
+        QCOMPARE(outcome, int(Refused));
     }
 };
 
