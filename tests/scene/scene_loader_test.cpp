@@ -138,6 +138,16 @@ std::string dump(const Scene& scene) {
     return out.str();
 }
 
+// The report's warnings as "LINE:COLUMN: MESSAGE" lines.
+std::string warningLines(const LoadReport& report) {
+    std::string lines;
+    for (const LoadWarning& warning : report.warnings) {
+        lines += std::to_string(warning.line) + ":" + std::to_string(warning.column) + ": " +
+                 warning.message + "\n";
+    }
+    return lines;
+}
+
 std::array<Vector3, 4> solidVectors(const SceneObject& object) {
     switch (kindOf(object.geometry)) {
     case ObjectKind::Box: {
@@ -305,12 +315,14 @@ TEST(SceneLoader, PolygonWithCountZeroHasItsMaterialRightAfterTheCount) {
     EXPECT_EQ(object.material.permeability, 1.0);
 }
 
-// A text and a plainer text that must load into exactly the same scene, cleanly.
+// A text and a plainer text that must load into exactly the same scene, without
+// a problem and with exactly the warnings given.
 struct Equivalent {
     const char* name;
     std::string text;
     std::string readsAs;
-    std::uint32_t records; // lights plus objects the plainer text holds
+    std::uint32_t records;     // lights plus objects the plainer text holds
+    std::string warnings = ""; // "LINE:COLUMN: MESSAGE" each, one a line
 };
 
 void PrintTo(const Equivalent& row, std::ostream* out) {
@@ -323,14 +335,17 @@ TEST_P(SceneLoaderReadsAs, SameSceneAsThePlainText) {
     const Equivalent& row = GetParam();
     const Loaded loaded = load(row.text);
     const Loaded plain = load(row.readsAs);
-    EXPECT_TRUE(loaded.report.clean()) << describe(loaded.report);
-    ASSERT_TRUE(plain.report.clean()) << describe(plain.report);
+    EXPECT_FALSE(loaded.report.problem) << describe(loaded.report);
+    EXPECT_EQ(warningLines(loaded.report), row.warnings);
+    ASSERT_TRUE(plain.report.clean()) << describe(plain.report) << warningLines(plain.report);
     EXPECT_EQ(lightCount(plain.scene) + objectCount(plain.scene), row.records);
     EXPECT_EQ(dump(loaded.scene), dump(plain.scene));
 }
 
 const std::string LONG_COMMENT_1000 = "#" + std::string(1000, 'x');
 const std::string LONG_COMMENT_999 = "#" + std::string(999, 'x');
+const std::string LONG_COMMENT_WARNING =
+    "1:1002: comment longer than 1000 characters; the rest of the line is read as records\n";
 // Past its first 1000 characters a comment's dashes are dropped one at a time.
 const std::string COMMENT_OF_TEN_MILLION = "# " + std::string(10'000'000, '-') + "\n";
 
@@ -364,27 +379,39 @@ INSTANTIATE_TEST_SUITE_P(
         Equivalent{"CommentHidesRecords", "# Sphere(1,1,1) 1 in a comment\n" + LIGHT, LIGHT, 1},
         Equivalent{"CommentAtTheEndWithoutLineEnd", LIGHT + "# the end", LIGHT, 1},
         Equivalent{"CommentOf999EndsAtItsLineEnd", LONG_COMMENT_999 + "\n" + SPHERE, SPHERE, 1},
-        Equivalent{"CommentLongerThan1000ResumesAfter1000", LONG_COMMENT_1000 + SPHERE, SPHERE, 1},
-        Equivalent{"LetterAsThe1000thCharacterIsDiscarded", LONG_COMMENT_999 + SPHERE, "", 0},
-        Equivalent{"CommentOfTenMillionCharacters", COMMENT_OF_TEN_MILLION + SPHERE, SPHERE, 1},
-        Equivalent{"OnlySeparators", onlySeparators(), "", 0},
+        Equivalent{"CommentLongerThan1000ResumesAfter1000", LONG_COMMENT_1000 + SPHERE, SPHERE, 1,
+                   LONG_COMMENT_WARNING},
+        Equivalent{"LetterAsThe1000thCharacterIsDiscarded", LONG_COMMENT_999 + SPHERE, "", 0,
+                   LONG_COMMENT_WARNING +
+                       "1:1002: 'phere' is not a record; skipped to the next record letter\n"},
+        Equivalent{"CommentOfTenMillionCharacters", COMMENT_OF_TEN_MILLION + SPHERE, SPHERE, 1,
+                   LONG_COMMENT_WARNING},
+        // A letter is a word, even the 'e' of an exponent.
+        Equivalent{"OnlySeparators", onlySeparators(), "", 0,
+                   "1:10: 'e' is not a record; skipped to the next record letter\n"},
         Equivalent{"OnlyBlanks", std::string(100000, ' ') + "\n\t\r\v\f", "", 0},
         Equivalent{"HashInsideARecordIsAFiller", "S#####(0,0,-5) 1 (1,0,0) 0.5 20 (1,1,1) 1 1",
                    SPHERE, 1},
         // The letter after A.
-        Equivalent{"AXIsDroppedAsAPair", "AXAMbient(0.1,0.2,0.3)", "AMbient(0.1,0.2,0.3)", 0},
-        Equivalent{"AEatsTheLetterAfterIt", "A" + SPHERE, "", 0},
-        Equivalent{"AmbientInLowerCaseIsNothing", "Ambient(0.1,0.2,0.3)\nAir 2.25 1 (1,1,1)", "",
-                   0},
+        Equivalent{"AXIsDroppedAsAPair", "AXAMbient(0.1,0.2,0.3)", "AMbient(0.1,0.2,0.3)", 0,
+                   "1:1: 'AX' is not a record; skipped to the next record letter\n"},
+        Equivalent{"AEatsTheLetterAfterIt", "A" + SPHERE, "", 0,
+                   "1:1: 'ASphere' is not a record; skipped to the next record letter\n"},
+        Equivalent{"AmbientInLowerCaseIsNothing", "Ambient(0.1,0.2,0.3)\nAir 2.25 1 (1,1,1)", "", 0,
+                   "1:1: 'Ambient' is not a record; skipped to the next record letter\n"},
         // Letters that start nothing.
-        Equivalent{"LowerCaseAAndS", "a s a(0,0,0) s(0,0,-5) 1 (1,0,0) 0.5 20 (1,1,1) 1 1", "", 0},
+        Equivalent{"LowerCaseAAndS", "a s a(0,0,0) s(0,0,-5) 1 (1,0,0) 0.5 20 (1,1,1) 1 1", "", 0,
+                   "1:1: 'a' is not a record; skipped to the next record letter\n"},
         Equivalent{"LowerCaseWords",
-                   "sphere(0,0,-5) 1 light(1,2,3) camera(0,0,0) box polygon 3 ellipsoid", "", 0},
+                   "sphere(0,0,-5) 1 light(1,2,3) camera(0,0,0) box polygon 3 ellipsoid", "", 0,
+                   "1:1: 'sphere' is not a record; skipped to the next record letter\n"},
         Equivalent{"DigitsAndPunctuationBetweenRecords", "1 2 3 ; ! ?\n" + SPHERE + "42 ) ,",
                    SPHERE, 1},
         // Capitals in running text.
-        Equivalent{"CapitalThatIsNoRecordLetter", "Made with care\n" + SPHERE, SPHERE, 1},
-        Equivalent{"WordWhoseCapitalStartsARecord", "my Lamps(1,2,3) (1,1,1) 0.5", LIGHT, 1},
+        Equivalent{"CapitalThatIsNoRecordLetter", "Made with care\n" + SPHERE, SPHERE, 1,
+                   "1:1: 'Made' is not a record; skipped to the next record letter\n"},
+        Equivalent{"WordWhoseCapitalStartsARecord", "my Lamps(1,2,3) (1,1,1) 0.5", LIGHT, 1,
+                   "1:1: 'my' is not a record; skipped to the next record letter\n"},
         // The last camera, ambient and air record wins.
         Equivalent{
             "SecondCameraWins",
@@ -622,7 +649,8 @@ TEST(SceneLoaderFile, LongCommentLineIsSkippedWithoutBeingHeld) {
     largestAllocation = 0;
     const LoadReport report = loadSceneFile(file.path(), scene);
     EXPECT_LT(largestAllocation.load(), std::size_t{1} << 20);
-    EXPECT_TRUE(report.clean()) << describe(report);
+    EXPECT_FALSE(report.problem) << describe(report);
+    EXPECT_EQ(warningLines(report), LONG_COMMENT_WARNING);
     EXPECT_EQ(objectCount(scene), 1u);
 }
 
