@@ -171,7 +171,8 @@ void describeOptions(CLI::App& app, RawOptions& raw, CommandLine& line) {
         ->check(numberValidator(0, UINT32_MAX));
     app.add_flag("--stats", line.statistics,
                  "after the render: time, primary rays, all rays, rays per second");
-    app.add_flag("--strict", line.strict, "a scene file with a read problem is an error");
+    app.add_flag("--strict", line.strict,
+                 "a scene file with a read problem or a warning is an error");
     app.add_flag("--quiet", line.quiet, "no progress bar");
     app.add_flag("--check", line.check,
                  "only load the scene: tell what it holds, every warning and its first problem "
