@@ -1,6 +1,8 @@
 // The texts of a load, named by the file's name alone: the status bar is narrow.
 #include "app/load_text.h"
 
+#include <vector>
+
 #include <QFileInfo>
 
 namespace rt {
@@ -15,20 +17,29 @@ QString loadSummaryText(const QString& path, const Scene& scene) {
 }
 
 QString loadProblemText(const QString& path, const LoadReport& report) {
-    const QString name = QFileInfo(path).fileName();
-    if (!report.opened) {
-        return name + QStringLiteral(": cannot open: ") + QString::fromStdString(report.openError);
-    }
-    if (!report.problem) {
+    const std::vector<LoadMessage> messages = loadMessages(report);
+    if (messages.empty()) {
         return {};
     }
-    const LoadProblem& problem = *report.problem;
-    QString where = name;
-    if (problem.line > 0) {
-        where += QStringLiteral(":%1:%2").arg(problem.line).arg(problem.column);
+    // The first message in the file, and how many more wait behind it.
+    const LoadMessage& first = messages.front();
+    const QString name = QFileInfo(path).fileName();
+    const QString text = QString::fromStdString(first.text);
+    QString line;
+    if (first.line > 0) {
+        // One arg call: a name holding "%2" must not be substituted into.
+        line = QStringLiteral("%1:%2:%3: %4")
+                   .arg(name, QString::number(first.line), QString::number(first.column), text);
+    } else {
+        line = QStringLiteral("%1: %2").arg(name, text);
     }
-    return where + QStringLiteral(": expected ") + QString::fromStdString(problem.expected) +
-           QStringLiteral("; the scene holds what was read before it");
+    if (first.stoppedLoading && report.opened) {
+        line += QStringLiteral("; the scene holds what was read before it");
+    }
+    if (messages.size() > 1) {
+        line += QStringLiteral(" (%1 more below it)").arg(messages.size() - 1);
+    }
+    return line;
 }
 
 QString unreadableReloadText(const QString& path, const QString& reason) {

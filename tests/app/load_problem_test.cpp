@@ -100,6 +100,36 @@ private slots:
         QVERIFY(!status().problemVisible());
     }
 
+    // Warnings are problems too: a mistyped record letter is named at its place, and
+    // the stopping problem behind it is counted.
+    void warningsShowInTheProblemsPlace_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a mistyped record") << SPHERE + "sphere(0,0,-5) 1\n"
+                                           << QStringLiteral("scene.txt:2:1: 'sphere' is not a "
+                                                             "record; skipped to the next record "
+                                                             "letter");
+        QTest::newRow("a warning before the problem")
+            << "light(0,0,0)\n" + BROKEN_SPHERE
+            << QStringLiteral("scene.txt:1:1: 'light' is not a record; skipped to the next record "
+                              "letter (1 more below it)");
+        QTest::newRow("a percent sign in the name")
+            << BROKEN_SPHERE
+            << QStringLiteral("%2%1.txt:1:16: expected a number; the scene holds what was read "
+                              "before it");
+    }
+
+    void warningsShowInTheProblemsPlace() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, expected);
+        const QString name = expected.section(QLatin1Char(':'), 0, 0);
+        const QString path = folder.filePath(name);
+        writeFile(path, text);
+        QVERIFY(window->openSceneFile(path));
+        QCOMPARE(status().problem(), expected);
+        QVERIFY(status().problemVisible());
+    }
+
     // At the window's first width a long problem ends in an ellipsis; the tooltip
     // holds the whole of it, and a wider window shows the whole of it.
     void aLongProblemIsCutToTheRoom() {
