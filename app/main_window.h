@@ -57,6 +57,8 @@ public:
     PictureSize clientSizeInPixels() const;
     QString statusText() const;
     const QString& scenePath() const { return sceneWatcher_.path(); }
+    // Where Save Picture As suggests the picture go, after the scene and the mode.
+    QString suggestedPicturePath() const;
     void setSceneFileChooser(FileChooser chooser) { chooseSceneFile_ = std::move(chooser); }
     void setPictureFileChooser(FileChooser chooser) { choosePictureFile_ = std::move(chooser); }
 
@@ -88,7 +90,9 @@ private:
     void reloadScene();
     void savePicture();
     void beginRender(RenderMode mode);
+    bool makeOffscreenImage(PictureSize client);
     void startRender();
+    QString withSizeNote(const QString& message) const;
     void stopRender();
     void showRenderProgress();
     void showFrameReport();
@@ -104,6 +108,7 @@ private:
     int workerCount_;
     bool renderedSinceOpen_ = false; // a reload renders again only after a render
     PictureSize fittedSize_;         // of the last frame started; what Save writes
+    QString sizeNote_;               // why the last frame is smaller than the window, if it is
     std::atomic<int> rowsDone_{0};   // of the running frame, for the status bar
     QElapsedTimer renderClock_;
     mutable std::mutex frameReportMutex_;
