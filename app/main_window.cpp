@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <new>
 #include <thread>
 
 #include <QAction>
@@ -23,28 +24,16 @@
 #include "app/load_text.h"
 #include "app/picture_dialog.h"
 #include "app/picture_saving.h"
+#include "app/render_mode_name.h"
 #include "app/scene_dialog.h"
 #include "app/scene_drop.h"
 #include "app/scene_file_check.h"
+#include "render/picture_limits.h"
 #include "scene/scene_loader.h"
 
 namespace rt {
 
 namespace {
-
-const char* modeName(RenderMode mode) {
-    switch (mode) {
-    case RenderMode::Preview:
-        return "Preview";
-    case RenderMode::Render:
-        return "Render";
-    case RenderMode::Normals:
-        return "Normals";
-    case RenderMode::Depth:
-        return "Depth";
-    }
-    return "";
-}
 
 std::filesystem::path fileSystemPath(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
@@ -63,7 +52,9 @@ QString cannotOpenText(const QString& path, const QString& reason) {
 MainWindow::MainWindow(Scene& scene, RenderOptions& options, QWidget* parent)
     : QMainWindow(parent), scene_(scene), options_(options), workerCount_(defaultWorkerCount()),
       canvas_(new Canvas(offscreenImage_, this)), chooseSceneFile_(rt::chooseSceneFile),
-      choosePictureFile_(rt::choosePictureFile), status_(*statusBar()) {
+      choosePictureFile_(
+          [this](QWidget* owner) { return rt::choosePictureFile(owner, suggestedPicturePath()); }),
+      status_(*statusBar()) {
     setWindowTitle(QStringLiteral("Ray Tracer by Quillmar"));
     setCentralWidget(canvas_);
     setFocusPolicy(Qt::StrongFocus);
@@ -138,6 +129,10 @@ PictureSize MainWindow::clientSizeInPixels() const {
     return {qRound(canvas_->width() * ratio), qRound(canvas_->height() * ratio)};
 }
 
+QString MainWindow::suggestedPicturePath() const {
+    return rt::suggestedPicturePath(scenePath(), renderMode_);
+}
+
 QString MainWindow::statusText() const {
     return status_.message();
 }
@@ -194,8 +189,12 @@ void MainWindow::loadScene() {
     }
 }
 
+// Also the end of the Open dialog, which runs an event loop: a reload may have
+// started a frame while it was open.
 bool MainWindow::openSceneFile(const QString& path) {
     if (busy_) {
+        status_.showMessage(QStringLiteral("A frame is being drawn; %1 was not opened")
+                                .arg(QFileInfo(path).fileName()));
         return false;
     }
     // The loader empties the scene even for a file it cannot open: look first.
@@ -247,21 +246,26 @@ void MainWindow::savePicture() {
     if (!path) {
         return;
     }
-    std::string error;
     const QString name = QFileInfo(*path).fileName();
+    // The dialog ran an event loop: a reload may have started a frame meanwhile,
+    // and a frame still being drawn is never written.
+    if (busy_) {
+        status_.showMessage(QStringLiteral("A frame is being drawn; %1 was not saved").arg(name));
+        return;
+    }
+    std::string error;
     if (rt::savePicture(offscreenImage_, fittedSize_, fileSystemPath(*path), error)) {
-        statusBar()->showMessage(QStringLiteral("Saved %1 (%2x%3)")
-                                     .arg(name)
-                                     .arg(fittedSize_.width)
-                                     .arg(fittedSize_.height));
+        status_.showMessage(QStringLiteral("Saved %1 (%2x%3)")
+                                .arg(name, QString::number(fittedSize_.width),
+                                     QString::number(fittedSize_.height)));
     } else {
-        statusBar()->showMessage(
+        status_.showMessage(
             QStringLiteral("Cannot save %1: %2").arg(name, QString::fromStdString(error)));
     }
 }
 
 void MainWindow::beginRender(RenderMode mode) {
-    if (busy_) {
+    if (busy_ || !makeOffscreenImage(largestPictureWithin(clientSizeInPixels()))) {
         return;
     }
     renderMode_ = mode;
@@ -272,19 +276,43 @@ void MainWindow::beginRender(RenderMode mode) {
     canvas_->repaint();
 }
 
-void MainWindow::startRender() {
-    const PictureSize client = clientSizeInPixels();
+// The new frame's image, at most the largest picture, is made here rather than on
+// the render thread, so that a picture too large for the memory is a message and
+// the old picture stays.
+bool MainWindow::makeOffscreenImage(PictureSize client) {
+    try {
+        offscreenImage_.startFrame(client.width, client.height);
+    } catch (const std::bad_alloc&) {
+        status_.showMessage(
+            QStringLiteral("Not enough memory for a %1 x %2 picture; the old picture is kept")
+                .arg(QString::number(client.width), QString::number(client.height)));
+        return false;
+    }
     fittedSize_ = fitPicture(client.width, client.height, scene_.camera.aspectRatio);
+    const PictureSize window = clientSizeInPixels();
+    sizeNote_.clear();
+    if (window.width != client.width || window.height != client.height) {
+        sizeNote_ =
+            QStringLiteral("the window is larger than the largest picture; rendering %1 x %2")
+                .arg(QString::number(fittedSize_.width), QString::number(fittedSize_.height));
+    }
+    return true;
+}
+
+// Draws the rows of the image made by makeOffscreenImage.
+void MainWindow::startRender() {
+    const PictureSize size = fittedSize_;
     ParallelFrameSettings settings;
     settings.mode = renderMode_;
     settings.threads = workerCount_;
     settings.seed = static_cast<std::uint32_t>(std::time(nullptr));
     rowsDone_ = 0;
-    auto frame = [this, settings, client](const std::atomic<bool>& stopRequested) {
+    auto frame = [this, settings, size](const std::atomic<bool>& stopRequested) {
         const auto start = std::chrono::steady_clock::now();
-        const FrameStatistics statistics = renderFrameParallel(
-            scene_, options_, stopRequested, settings, client.width, client.height, offscreenImage_,
-            [this](int done, int) { rowsDone_ = done; });
+        const FrameStatistics statistics = renderRowsParallel(
+            scene_, options_, stopRequested, settings, size, RowRange{0, size.height},
+            offscreenImage_, [this](int done, int) { rowsDone_ = done; });
+        offscreenImage_.finishFrame(size.width, size.height);
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         const std::lock_guard lock(frameReportMutex_);
         frameReport_ = {statistics, elapsed.count()};
@@ -317,11 +345,15 @@ void MainWindow::showRenderProgress() {
     if (!busy_) {
         return;
     }
-    status_.showMessage(QStringLiteral("%1: %2 of %3 rows, %4 s")
-                            .arg(QString::fromLatin1(modeName(renderMode_)))
-                            .arg(rowsDone_.load())
-                            .arg(fittedSize_.height)
-                            .arg(renderClock_.elapsed() / 1000.0, 0, 'f', 1));
+    status_.showMessage(withSizeNote(
+        QStringLiteral("%1: %2 of %3 rows, %4 s")
+            .arg(QString::fromLatin1(renderModeName(renderMode_)),
+                 QString::number(rowsDone_.load()), QString::number(fittedSize_.height),
+                 QString::number(renderClock_.elapsed() / 1000.0, 'f', 1))));
+}
+
+QString MainWindow::withSizeNote(const QString& message) const {
+    return sizeNote_.isEmpty() ? message : message + QStringLiteral("; ") + sizeNote_;
 }
 
 // The size, the time and the speed of the frame that has just ended.
@@ -332,23 +364,22 @@ void MainWindow::showFrameReport() {
         report = frameReport_;
     }
     const FrameStatistics& statistics = report.statistics;
-    const QString mode = QString::fromLatin1(modeName(renderMode_));
+    const QString mode = QString::fromLatin1(renderModeName(renderMode_));
+    const QString seconds = QString::number(report.seconds, 'f', 2);
     if (!statistics.complete()) {
-        status_.showMessage(QStringLiteral("%1 stopped: %2 of %3 rows in %4 s")
-                                .arg(mode)
-                                .arg(statistics.rowsFinished)
-                                .arg(statistics.size.height)
-                                .arg(report.seconds, 0, 'f', 2));
+        status_.showMessage(
+            withSizeNote(QStringLiteral("%1 stopped: %2 of %3 rows in %4 s")
+                             .arg(mode, QString::number(statistics.rowsFinished),
+                                  QString::number(statistics.size.height), seconds)));
         return;
     }
     const double raysPerSecond =
         report.seconds > 0.0 ? static_cast<double>(statistics.raysTraced) / report.seconds : 0.0;
-    status_.showMessage(QStringLiteral("%1: %2x%3 in %4 s, %5 rays per second")
-                            .arg(mode)
-                            .arg(statistics.size.width)
-                            .arg(statistics.size.height)
-                            .arg(report.seconds, 0, 'f', 2)
-                            .arg(static_cast<qulonglong>(raysPerSecond)));
+    status_.showMessage(
+        withSizeNote(QStringLiteral("%1: %2x%3 in %4 s, %5 rays per second")
+                         .arg(mode, QString::number(statistics.size.width),
+                              QString::number(statistics.size.height), seconds,
+                              QString::number(static_cast<qulonglong>(raysPerSecond)))));
 }
 
 void MainWindow::toggleOption(int identifier, std::atomic<bool>& flag) {

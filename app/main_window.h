@@ -62,6 +62,8 @@ public:
     const StatusBar& statusArea() const { return status_; }
     const QString& scenePath() const { return reloader_.path(); }
     const SceneReloader& sceneReloader() const { return reloader_; }
+    // Where Save Picture As suggests the picture go, after the scene and the mode.
+    QString suggestedPicturePath() const;
     void setSceneFileChooser(FileChooser chooser) { chooseSceneFile_ = std::move(chooser); }
     void setPictureFileChooser(FileChooser chooser) { choosePictureFile_ = std::move(chooser); }
 
@@ -94,7 +96,9 @@ private:
     void keepSceneOfUnreadableFile(const QString& reason);
     void savePicture();
     void beginRender(RenderMode mode);
+    bool makeOffscreenImage(PictureSize client);
     void startRender();
+    QString withSizeNote(const QString& message) const;
     void stopRender();
     void showRenderProgress();
     void showFrameReport();
@@ -110,6 +114,7 @@ private:
     int workerCount_;
     bool renderedSinceOpen_ = false; // a reload renders again only after a render
     PictureSize fittedSize_;         // of the last frame started; what Save writes
+    QString sizeNote_;               // why the last frame is smaller than the window, if it is
     std::atomic<int> rowsDone_{0};   // of the running frame, for the status bar
     QElapsedTimer renderClock_;
     mutable std::mutex frameReportMutex_;

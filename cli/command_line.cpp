@@ -44,7 +44,7 @@ std::optional<ClientSize> clientSizeFrom(const std::string& text) {
     const auto width = wholeNumber(text.substr(0, x), MAX_PICTURE_SIDE);
     const auto height = wholeNumber(text.substr(x + 1), MAX_PICTURE_SIDE);
     if (!width || !height || *width == 0 || *height == 0 ||
-        static_cast<std::int64_t>(*width * *height) > MAX_PICTURE_PIXELS) {
+        !withinPictureLimits({static_cast<int>(*width), static_cast<int>(*height)})) {
         return std::nullopt;
     }
     return ClientSize{static_cast<int>(*width), static_cast<int>(*height)};

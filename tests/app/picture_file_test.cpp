@@ -152,17 +152,29 @@ private slots:
         QVERIFY(QFile::exists(*pictureFile)); // the part drawn before the stop
     }
 
-    void pictureDialogOffersPngAndPpm() {
+    void pictureDialogOffersEveryFormat() {
         QFileDialog dialog;
         configurePictureDialog(dialog);
         QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptSave);
-        QCOMPARE(dialog.nameFilters(), (QStringList{QStringLiteral("PNG Pictures (*.png)"),
-                                                    QStringLiteral("PPM Pictures (*.ppm)")}));
         QCOMPARE(dialog.defaultSuffix(), QStringLiteral("png"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Save Picture As"));
-        dialog.selectNameFilter(QStringLiteral("PPM Pictures (*.ppm)"));
-        emit dialog.filterSelected(QStringLiteral("PPM Pictures (*.ppm)"));
-        QCOMPARE(dialog.defaultSuffix(), QStringLiteral("ppm"));
+        const std::pair<QString, QString> formats[] = {
+            {QStringLiteral("PNG Pictures (*.png)"), QStringLiteral("png")},
+            {QStringLiteral("PPM Pictures (*.ppm)"), QStringLiteral("ppm")},
+            {QStringLiteral("PFM Pictures (*.pfm)"), QStringLiteral("pfm")},
+            {QStringLiteral("OpenEXR Pictures (*.exr)"), QStringLiteral("exr")},
+        };
+        QStringList filters;
+        for (const auto& [filter, suffix] : formats) {
+            filters.append(filter);
+        }
+        QCOMPARE(dialog.nameFilters(), filters);
+        // The suffix follows each filter the user picks, back to PNG too.
+        for (const auto& [filter, suffix] : {formats[3], formats[1], formats[2], formats[0]}) {
+            dialog.selectNameFilter(filter);
+            emit dialog.filterSelected(filter);
+            QCOMPARE(dialog.defaultSuffix(), suffix);
+        }
     }
 
     void commandLines_data() {
