@@ -98,7 +98,7 @@ CLI::Validator pictureNameValidator() {
             if (imageFormatFor(text)) {
                 return {};
             }
-            return "the picture's name must end in .png or .ppm, got '" + text + "'";
+            return "the picture's name must end in .png, .ppm, .pfm or .exr, got '" + text + "'";
         },
         "");
 }
@@ -137,7 +137,9 @@ struct RawOptions {
 void describeOptions(CLI::App& app, RawOptions& raw, CommandLine& line) {
     app.set_version_flag("--version", versionLine(app.get_name()), "print the version and exit");
     app.add_option("SCENE", raw.scene, "the scene file to render")->required()->type_name("");
-    app.add_option("-o,--output", raw.output, "the picture to write: OUT.png or OUT.ppm (binary)")
+    app.add_option("-o,--output", raw.output,
+                   "the picture to write: OUT.png, OUT.ppm (binary), or the linear colours "
+                   "before packing as OUT.pfm or OUT.exr (32-bit float)")
         ->required()
         ->type_name("OUT")
         ->check(pictureNameValidator());
@@ -202,7 +204,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     // Named as it was started, so that raytracer-render-mpi introduces itself too.
     const std::string name =
         argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "raytracer-render";
-    CLI::App app{"Renders a scene file to a PNG or PPM picture without a window.", name};
+    CLI::App app{"Renders a scene file to a PNG, PPM, PFM or OpenEXR picture without a window.",
+                 name};
     RawOptions raw;
     CommandLine line;
     describeOptions(app, raw, line);

@@ -107,7 +107,7 @@ private slots:
         QTest::addColumn<bool>("rendered");
         QTest::addColumn<QString>("reason");
         QTest::newRow("no picture yet") << "old.png" << false << "there is no picture yet";
-        QTest::newRow("unknown format") << "old.jpg" << true << "must end in .png or .ppm";
+        QTest::newRow("unknown format") << "old.jpg" << true << "must end in .png, .ppm, .pfm or .exr";
         QTest::newRow("a folder") << "folder.png" << true << "is a directory";
         QTest::newRow("no such folder") << "missing/old.png" << true << "cannot create a file";
     }

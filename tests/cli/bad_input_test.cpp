@@ -111,7 +111,7 @@ std::vector<std::string> sceneToOutWith(std::vector<std::string> extra) {
 const std::string BAD_SIZE = "--size: expected WxH with each side from 1 to 32768";
 const std::string BAD_THREADS = "--threads: expected a whole number from 1 to 1024";
 const std::string BAD_SEED = "--seed: expected a whole number from 0 to 4294967295";
-const std::string BAD_NAME = "--output: the picture's name must end in .png or .ppm";
+const std::string BAD_NAME = "--output: the picture's name must end in .png, .ppm, .pfm or .exr";
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLinesAndFiles, BadRunTable,

@@ -1,13 +1,16 @@
-// What a successful run writes: the fitted picture, as PNG or PPM by the name's
-// extension in any letter case, and the statistics asked for with --stats.
+// What a successful run writes: the fitted picture, as PNG or PPM, or its linear
+// colours as PFM or OpenEXR, by the name's extension in any letter case, and the
+// statistics asked for with --stats.
 #include <gtest/gtest.h>
 
 #include <png.h>
 
 #include <sstream>
 
+#include "float_picture.h"
 #include "ppm_picture.h"
 #include "program_run.h"
+#include "render/pack_pixel.h"
 #include "scratch_folder.h"
 
 namespace rt::test {
@@ -80,6 +83,45 @@ TEST_F(RunOutput, WritesThePngFormatForAnyLetterCaseOfItsName) {
     }
     render({"-o", "PICTURE.PPM", "--size", "50x15"});
     EXPECT_EQ(fileBytes(folder / "PICTURE.PPM"), fileBytes(folder / "picture.ppm"));
+}
+
+// The floating-point pictures hold the colours before packing: packed with the
+// same packPixel they give the PNG's pixels, except where rounding the colour to a
+// float crosses a step of the 8-bit scale (one level, rarely).
+TEST_F(RunOutput, LinearPicturesPackToThePngsPixels) {
+    // A light bright enough to pass white, which the 8-bit pictures cut off.
+    folder.write("bright.txt", std::string(WIDE_SCENE) + "Light(0,0,2) (2,2,2) 1\n");
+    const std::vector<std::string> options{"--size", "80x30", "--seed", "3", "--shadows", "soft"};
+    for (const char* name : {"b.png", "b.pfm", "B.EXR"}) {
+        std::vector<std::string> arguments{"bright.txt", "-o", name};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const ProgramResult result = runRenderer(arguments, folder.path());
+        ASSERT_TRUE(result.exited && result.exitStatus == 0) << name << result.standardError;
+    }
+    const auto png = readPng(folder / "b.png");
+    const auto pfm = readPfm(folder / "b.pfm");
+    const auto exr = readExr(folder / "B.EXR");
+    ASSERT_TRUE(png && pfm && exr);
+    EXPECT_TRUE(*pfm == *exr) << "the two float formats hold different colours";
+    ASSERT_EQ(pfm->width, png->width);
+    ASSERT_EQ(pfm->height, png->height);
+    int offByOne = 0;
+    bool aboveWhite = false;
+    for (int y = 0; y < png->height; ++y) {
+        for (int x = 0; x < png->width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const float colour = pfm->at(x, y, c);
+                const int packed = static_cast<int>(packChannel(colour));
+                const int expected = png->at(x, y)[static_cast<std::size_t>(c)];
+                ASSERT_LE(std::abs(packed - expected), 1) << x << "," << y << " channel " << c;
+                offByOne += packed != expected;
+                aboveWhite = aboveWhite || colour > 1.0F;
+            }
+        }
+    }
+    const int channels = png->width * png->height * 3;
+    EXPECT_LE(offByOne, channels / 200) << offByOne << " of " << channels << " channels differ";
+    EXPECT_TRUE(aboveWhite) << "no colour was kept beyond white";
 }
 
 TEST_F(RunOutput, StatisticsCountCameraRaysAndEverySearch) {
