@@ -165,5 +165,40 @@ TEST_F(MidRender, AnInterruptToOneRankEndsTheJob) {
         << result.standardError;
 }
 
+// On a terminal the progress bar's line is cleared before the interruption is
+// reported, by both renderers alike. Run without mpirun (a job of one process), so
+// that stderr is the terminal itself.
+class OnATerminal : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(OnATerminal, AnInterruptClearsTheProgressBarFirst) {
+    ScratchFolder folder;
+    ChildSetup setup;
+    setup.terminal = true;
+    RunningProgram program(GetParam(),
+                           {std::string(GOLDEN_DIR) + "/shapes.txt", "-o", "out.ppm", "--size",
+                            "3000x3000", "--aa", "uniform", "--threads", "1"},
+                           folder.path(), setup);
+    const bool barShown =
+        waitUntil([&] { return program.errorSoFar().find("rendering [") != std::string::npos; });
+    ProgramResult result;
+    if (!barShown && program.waitFor(0, result)) {
+        GTEST_SKIP() << "a job of one process could not start here: " << result.standardError;
+    }
+    ASSERT_TRUE(barShown) << "no progress bar on the terminal";
+    program.sendSignal(SIGINT);
+    ASSERT_TRUE(program.waitFor(60.0, result)) << "the render did not stop";
+    const std::string message = "raytracer-render: interrupted; no picture written";
+    const std::size_t at = result.standardError.find(message);
+    ASSERT_NE(at, std::string::npos) << result.standardError;
+    EXPECT_TRUE(result.standardError.substr(0, at).ends_with("\r\033[K"))
+        << "the message is glued to the bar: " << result.standardError.substr(0, at + 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, OnATerminal,
+                         ::testing::Values(RAYTRACER_RENDER, RAYTRACER_RENDER_MPI),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.index == 0 ? "OneProcess" : "Cluster");
+                         });
+
 } // namespace
 } // namespace rt::test
