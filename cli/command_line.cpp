@@ -143,7 +143,9 @@ void describeOptions(CLI::App& app, RawOptions& raw, CommandLine& line) {
         ->required()
         ->type_name("OUT")
         ->check(pictureNameValidator());
-    app.add_option("--mode", raw.mode, "preview, render, normals or depth (default render)")
+    app.add_option("--mode", raw.mode,
+                   "preview, render, normals or depth (default render); --shadows, --aa and "
+                   "the --no-* switches apply to render only")
         ->type_name("MODE")
         ->check(choiceValidator(MODES));
     app.add_option("--size", raw.size,
@@ -198,6 +200,25 @@ void applyOptions(const RawOptions& raw, CommandLine& line) {
     }
 }
 
+// The options that only the full render reads; the other modes draw without them.
+constexpr const char* RENDER_ONLY_OPTIONS[] = {"--shadows",       "--aa",
+                                               "--no-specular",   "--no-ambient",
+                                               "--no-reflection", "--no-transmission",
+                                               "--no-attenuation"};
+
+// A note for each such option given with another mode, so that nobody waits for a
+// picture to change that cannot.
+void noteOptionsWithoutEffect(const CLI::App& app, const CommandLine& line) {
+    if (line.mode == RenderMode::Render || line.quiet) {
+        return;
+    }
+    for (const char* option : RENDER_ONLY_OPTIONS) {
+        if (app.count(option) > 0) {
+            reportNote(std::string(option) + " applies to --mode render only");
+        }
+    }
+}
+
 } // namespace
 
 ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
@@ -220,6 +241,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         return {std::nullopt, EXIT_USAGE_ERROR};
     }
     applyOptions(raw, line);
+    noteOptionsWithoutEffect(app, line);
     return {line, EXIT_RENDERED};
 }
 

@@ -7,8 +7,8 @@
 
 #include "cli/command_line.h"
 #include "render/output_file.h"
-#include "render/picture_buffer.h"
 #include "render/parallel_frame.h"
+#include "render/picture_buffer.h"
 #include "scene/scene_loader.h"
 
 namespace rt {

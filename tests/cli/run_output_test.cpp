@@ -124,6 +124,47 @@ TEST_F(RunOutput, LinearPicturesPackToThePngsPixels) {
     EXPECT_TRUE(aboveWhite) << "no colour was kept beyond white";
 }
 
+struct NoteCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::string notes; // all of stderr
+};
+
+class ModeNotes : public RunOutput, public ::testing::WithParamInterface<NoteCase> {};
+
+// Options that only the full render reads are noted, one line each, when another
+// mode is chosen; the picture is drawn all the same.
+TEST_P(ModeNotes, NameTheOptionsThatChangeNothing) {
+    std::vector<std::string> arguments{"-o", "n.ppm", "--size", "10x10"};
+    arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
+    EXPECT_EQ(render(arguments).standardError, GetParam().notes);
+    EXPECT_TRUE(readPpm(folder / "n.ppm"));
+}
+
+const std::string AA_NOTE = "raytracer-render: --aa applies to --mode render only\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    RunOutput, ModeNotes,
+    ::testing::Values(
+        NoteCase{"AntiAliasingInPreview", {"--mode", "preview", "--aa", "uniform"}, AA_NOTE},
+        // Even the default value, given, is noted: it was asked for.
+        NoteCase{"DefaultShadowsInDepth",
+                 {"--mode", "depth", "--shadows", "hard"},
+                 "raytracer-render: --shadows applies to --mode render only\n"},
+        NoteCase{"EverySwitchInNormals",
+                 {"--mode", "normals", "--no-attenuation", "--aa", "off", "--no-specular",
+                  "--no-ambient", "--no-reflection", "--no-transmission", "--shadows", "soft"},
+                 "raytracer-render: --shadows applies to --mode render only\n" + AA_NOTE +
+                     "raytracer-render: --no-specular applies to --mode render only\n"
+                     "raytracer-render: --no-ambient applies to --mode render only\n"
+                     "raytracer-render: --no-reflection applies to --mode render only\n"
+                     "raytracer-render: --no-transmission applies to --mode render only\n"
+                     "raytracer-render: --no-attenuation applies to --mode render only\n"},
+        NoteCase{"QuietSaysNothing", {"--mode", "preview", "--aa", "uniform", "--quiet"}, ""},
+        NoteCase{"RenderModeReadsThem", {"--aa", "uniform", "--no-specular"}, ""},
+        NoteCase{"OtherModeAlone", {"--mode", "depth", "--threads", "2"}, ""}),
+    [](const ::testing::TestParamInfo<NoteCase>& info) { return std::string(info.param.name); });
+
 TEST_F(RunOutput, StatisticsCountCameraRaysAndEverySearch) {
     // Depth makes one search per pixel and nothing else: 30 x 15 pixels.
     const ProgramResult depth =
