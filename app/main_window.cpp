@@ -24,6 +24,7 @@
 #include "app/picture_dialog.h"
 #include "app/picture_saving.h"
 #include "app/scene_dialog.h"
+#include "render/readable_numbers.h"
 #include "scene/scene_loader.h"
 
 namespace rt {
@@ -343,12 +344,13 @@ void MainWindow::showFrameReport() {
     }
     const double raysPerSecond =
         report.seconds > 0.0 ? static_cast<double>(statistics.raysTraced) / report.seconds : 0.0;
-    statusBar()->showMessage(QStringLiteral("%1: %2x%3 in %4 s, %5 rays per second")
-                                 .arg(mode)
-                                 .arg(statistics.size.width)
-                                 .arg(statistics.size.height)
-                                 .arg(report.seconds, 0, 'f', 2)
-                                 .arg(static_cast<qulonglong>(raysPerSecond)));
+    statusBar()->showMessage(
+        QStringLiteral("%1: %2x%3 in %4, %5")
+            .arg(mode)
+            .arg(statistics.size.width)
+            .arg(statistics.size.height)
+            .arg(QString::fromStdString(rt::readableDuration(report.seconds)),
+                 QString::fromStdString(rt::readableRate(raysPerSecond, "rays"))));
 }
 
 void MainWindow::toggleOption(int identifier, std::atomic<bool>& flag) {

@@ -173,7 +173,7 @@ void describeOptions(CLI::App& app, RawOptions& raw, CommandLine& line) {
         ->type_name("N")
         ->check(numberValidator(0, UINT32_MAX));
     app.add_flag("--stats", line.statistics,
-                 "after the render: time, primary rays, all rays, rays per second");
+                 "after the render: time, primary rays, all rays, and rays per second");
     app.add_flag("--strict", line.strict, "a scene file with a read problem is an error");
     app.add_flag("--quiet", line.quiet, "no progress bar");
 }

@@ -7,6 +7,7 @@
 
 #include "cli/interrupt.h"
 #include "cli/messages.h"
+#include "render/readable_numbers.h"
 
 namespace rt {
 
@@ -64,6 +65,9 @@ ParallelFrameSettings frameSettingsFor(const CommandLine& line) {
     return settings;
 }
 
+// The counts stay exact, since scripts compare them between runs (the same scene
+// and options trace the same rays); the time and the speed are measurements that
+// vary from run to run, so they are rounded for reading.
 void printStatistics(const FrameStatistics& statistics, double seconds,
                      std::optional<ClusterFacts> cluster) {
     const double raysPerSecond =
@@ -74,10 +78,10 @@ void printStatistics(const FrameStatistics& statistics, double seconds,
         std::cout << "ranks            " << cluster->ranks << "\n"
                   << "seed             " << cluster->seed << "\n";
     }
-    std::cout << "render time      " << seconds << " s\n"
+    std::cout << "render time      " << readableDuration(seconds) << "\n"
               << "primary rays     " << statistics.primaryRays << "\n"
               << "rays traced      " << statistics.raysTraced << "\n"
-              << "rays per second  " << static_cast<std::uint64_t>(raysPerSecond) << "\n"
+              << "speed            " << readableRate(raysPerSecond, "rays") << "\n"
               << std::flush;
 }
 

@@ -1,6 +1,7 @@
 // What a successful run writes: the fitted picture, as PNG or PPM, or its linear
 // colours as PFM or OpenEXR, by the name's extension in any letter case, and the
 // statistics asked for with --stats.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -171,8 +172,11 @@ TEST_F(RunOutput, StatisticsCountCameraRaysAndEverySearch) {
         render({"-o", "d.ppm", "--size", "30x30", "--mode", "depth", "--stats"});
     EXPECT_EQ(statistic(depth.standardOutput, "primary rays"), 450);
     EXPECT_EQ(statistic(depth.standardOutput, "rays traced"), 450);
-    EXPECT_GE(statistic(depth.standardOutput, "rays per second"), 0);
-    EXPECT_GE(statistic(depth.standardOutput, "render time"), 0);
+    // The time and the speed are rounded for people: "0.04 s", "2 min 5 s", "8.6 M rays/s".
+    EXPECT_THAT(depth.standardOutput,
+                ::testing::ContainsRegex("\nrender time      [0-9.]+ (s|min [0-9]+ s)\n"));
+    EXPECT_THAT(depth.standardOutput,
+                ::testing::ContainsRegex("\nspeed            [0-9.]+( [kMG])? rays/s\n"));
 
     // A 5 x 5 grid per pixel; every hit adds at least a shadow ray.
     const ProgramResult grid =
