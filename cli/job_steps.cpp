@@ -1,6 +1,7 @@
 // The shared steps of a run; every message names the scene or picture file it is about.
 #include "cli/job_steps.h"
 
+#include <cstdio>
 #include <ctime>
 #include <iostream>
 #include <string>
@@ -65,9 +66,10 @@ ParallelFrameSettings frameSettingsFor(const CommandLine& line) {
     return settings;
 }
 
-// The counts stay exact, since scripts compare them between runs (the same scene
-// and options trace the same rays); the time and the speed are measurements that
-// vary from run to run, so they are rounded for reading.
+// Rounded for people ("2 min 5 s", "8.6 M rays/s"), exact for scripts: the counts
+// stay whole (the same scene and options trace the same rays, which scripts compare
+// between runs) and the time is repeated in seconds in brackets, so that any rate
+// can be worked out to full precision.
 void printStatistics(const FrameStatistics& statistics, double seconds,
                      std::optional<ClusterFacts> cluster) {
     const double raysPerSecond =
@@ -78,7 +80,9 @@ void printStatistics(const FrameStatistics& statistics, double seconds,
         std::cout << "ranks            " << cluster->ranks << "\n"
                   << "seed             " << cluster->seed << "\n";
     }
-    std::cout << "render time      " << readableDuration(seconds) << "\n"
+    char exactSeconds[32];
+    std::snprintf(exactSeconds, sizeof exactSeconds, "%.3f", seconds);
+    std::cout << "render time      " << readableDuration(seconds) << " (" << exactSeconds << " s)\n"
               << "primary rays     " << statistics.primaryRays << "\n"
               << "rays traced      " << statistics.raysTraced << "\n"
               << "speed            " << readableRate(raysPerSecond, "rays") << "\n"

@@ -172,9 +172,11 @@ TEST_F(RunOutput, StatisticsCountCameraRaysAndEverySearch) {
         render({"-o", "d.ppm", "--size", "30x30", "--mode", "depth", "--stats"});
     EXPECT_EQ(statistic(depth.standardOutput, "primary rays"), 450);
     EXPECT_EQ(statistic(depth.standardOutput, "rays traced"), 450);
-    // The time and the speed are rounded for people: "0.04 s", "2 min 5 s", "8.6 M rays/s".
+    // The time and the speed are rounded for people: "0.04 s", "2 min 5 s", "8.6 M rays/s";
+    // the exact seconds follow the time for scripts.
     EXPECT_THAT(depth.standardOutput,
-                ::testing::ContainsRegex("\nrender time      [0-9.]+ (s|min [0-9]+ s)\n"));
+                ::testing::ContainsRegex(
+                    "\nrender time      [0-9.]+ (s|min [0-9]+ s) \\([0-9]+\\.[0-9]{3} s\\)\n"));
     EXPECT_THAT(depth.standardOutput,
                 ::testing::ContainsRegex("\nspeed            [0-9.]+( [kMG])? rays/s\n"));
 
