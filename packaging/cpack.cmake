@@ -37,10 +37,10 @@ set(CPACK_COMPONENT_SCENES_DESCRIPTION
 Example scene files for raytracer and raytracer-render: glass and mirrors,
 tinted glass in hazy air, soft shadows, crystals and a showcase of every object.")
 
-set(CPACK_DEBIAN_APP_PACKAGE_NAME raytracer)
-set(CPACK_DEBIAN_RENDER_PACKAGE_NAME raytracer-render)
-set(CPACK_DEBIAN_MPI_PACKAGE_NAME raytracer-render-mpi)
-set(CPACK_DEBIAN_SCENES_PACKAGE_NAME raytracer-scenes)
+set(CPACK_DEBIAN_APP_PACKAGE_NAME ${package_of_app})
+set(CPACK_DEBIAN_RENDER_PACKAGE_NAME ${package_of_render})
+set(CPACK_DEBIAN_MPI_PACKAGE_NAME ${package_of_mpi})
+set(CPACK_DEBIAN_SCENES_PACKAGE_NAME ${package_of_scenes})
 
 # The scenes are text: one package for every architecture. Each program runs
 # without them, so they are recommended (installed by default), not required.

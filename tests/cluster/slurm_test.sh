@@ -156,8 +156,9 @@ job_completed() {
     # A job the node can never run waits for ever with one of these reasons.
     unrunnable() { scontrol -o show job "$job" 2>/dev/null | grep -qE 'Reason=(PartitionConfig|BadConstraints)'; }
     ended() { unrunnable || { [ -n "$(states)" ] && ! still_running; }; }
-    wait_until ended && ! unrunnable ||
+    if ! wait_until ended || unrunnable; then
         fail "job $job did not end: $(scontrol -o show job "$job" | grep -o 'JobState=[^ ]* Reason=[^ ]*')"
+    fi
     if states | grep -qvx COMPLETED; then
         logs
         fail "job $job: $(states | sort | uniq -c | tr '\n' ' ')"
