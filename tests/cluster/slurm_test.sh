@@ -39,7 +39,8 @@ done
 work=$(mktemp -d /tmp/raytracer-slurm.XXXXXX)
 # munged insists that every folder above its socket can be entered by all.
 chmod 755 "$work"
-pids=()
+pids=()        # the daemons, each started in the foreground as a child of this script
+slurm_up=false # whether jobs may exist
 
 # Polls a command every tenth of a second until it succeeds or the deadline passes.
 wait_until() {
@@ -58,25 +59,22 @@ logs() {
 
 cleanup() {
     deadline=$((SECONDS + 30))
-    if [ -f "$work/slurm.conf" ] && [ ${#pids[@]} -gt 1 ]; then
+    if $slurm_up; then
         # Jobs first, so that no job step outlives the daemons.
         scancel --quiet --full --user=root 2>/dev/null
         wait_until no_jobs_left
     fi
-    local pid
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null
+    # The daemons in the reverse order of their start, munged last; waiting for
+    # each reaps it, so none is left even where nothing else would reap it.
+    local i
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2>/dev/null
+        wait "${pids[i]}" 2>/dev/null
     done
-    for pid in "${pids[@]}"; do
-        wait "$pid" 2>/dev/null
-    done
-    [ -f "$work/munged.pid" ] && kill "$(cat "$work/munged.pid")" 2>/dev/null
-    wait_until munged_gone
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-munged_gone() { ! kill -0 "$(cat "$work/munged.pid" 2>/dev/null)" 2>/dev/null; }
 no_jobs_left() { [ -z "$(squeue -h -o %i 2>/dev/null)" ]; }
 
 # A port that nothing listens on, near a start that differs between runs.
@@ -91,11 +89,12 @@ free_port() {
 echo "--- munged"
 head -c 1024 /dev/urandom >"$work/munge.key"
 chmod 600 "$work/munge.key"
-munged --socket="$work/munge.socket" --key-file="$work/munge.key" \
+munged --foreground --socket="$work/munge.socket" --key-file="$work/munge.key" \
     --pid-file="$work/munged.pid" --log-file="$work/munged.log" \
-    --seed-file="$work/munged.seed" || cannot_run "munged does not start: $(cat "$work/munged.log")"
-munge -S "$work/munge.socket" -n | unmunge -S "$work/munge.socket" >/dev/null ||
-    fail "the private munged does not answer"
+    --seed-file="$work/munged.seed" >"$work/munged.out" 2>&1 &
+pids+=($!)
+munge_answers() { munge -S "$work/munge.socket" -n | unmunge -S "$work/munge.socket"; }
+wait_until munge_answers || cannot_run "munged does not start: $(cat "$work/munged.out")"
 
 echo "--- slurmctld and slurmd"
 controller_port=$(free_port $((20000 + $$ % 20000)))
@@ -136,6 +135,7 @@ slurmctld -D -f "$SLURM_CONF" >"$work/slurmctld.out" 2>&1 &
 pids+=($!)
 slurmd -D -f "$SLURM_CONF" -N node1 >"$work/slurmd.out" 2>&1 &
 pids+=($!)
+slurm_up=true
 node_idle() { [ "$(sinfo -h -n node1 -o %T 2>/dev/null)" = idle ]; }
 wait_until node_idle || {
     logs
