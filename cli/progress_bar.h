@@ -6,8 +6,9 @@ namespace rt {
 
 class ProgressBar {
 public:
-    // Shows nothing when `wanted` is false or stderr is not a terminal.
-    explicit ProgressBar(bool wanted);
+    // Shows nothing when `wanted` is false or stderr is not a terminal; `label`
+    // names the work.
+    explicit ProgressBar(bool wanted, const char* label = "rendering");
 
     void update(int rowsFinished, int rows);
     // Clears the bar's line.
@@ -15,6 +16,7 @@ public:
 
 private:
     bool shown_;
+    const char* label_;
     int lastPercent_ = -1;
 };
 

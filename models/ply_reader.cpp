@@ -118,8 +118,8 @@ std::vector<std::string_view> wordsOf(std::string_view line) {
 
 class HeaderReader {
 public:
-    HeaderReader(std::string_view bytes, std::string_view fileName)
-        : bytes_(bytes), fileName_(fileName) {}
+    HeaderReader(std::string_view bytes, std::string_view fileName, ModelWarnings& warnings)
+        : bytes_(bytes), fileName_(fileName), warnings_(warnings) {}
 
     Header read() {
         std::string_view line;
@@ -151,7 +151,9 @@ public:
             } else if (words[0] == "property") {
                 property(words);
             } else {
-                fail("unknown header line '" + std::string(words[0]) + "'");
+                // Some writers leave a line of their own in the header.
+                warnings_.add(fileName_, ModelPlace::line(line_),
+                              "unknown header line ignored: " + quoted(words[0]));
             }
         }
         fail("the header has no end_header line");
@@ -159,7 +161,7 @@ public:
 
 private:
     [[noreturn]] void fail(const std::string& message) const {
-        throw ModelError(fileName_, ModelPlace::line(line_), message);
+        throw ModelError(fileName_, line_ == 0 ? ModelPlace{} : ModelPlace::line(line_), message);
     }
 
     bool nextLine(std::string_view& line) {
@@ -234,6 +236,7 @@ private:
 
     std::string_view bytes_;
     std::string_view fileName_;
+    ModelWarnings& warnings_;
     std::size_t pos_ = 0;
     std::uint64_t line_ = 0;
     Header header_;
@@ -392,8 +395,9 @@ VertexLayout vertexLayout(const Element& element) {
 
 class PlyReader {
 public:
-    PlyReader(std::string_view bytes, std::string_view fileName, const ReadProgress& progress)
-        : header_(HeaderReader(bytes, fileName).read()), body_(bytes, header_, fileName),
+    PlyReader(std::string_view bytes, std::string_view fileName, ModelWarnings& warnings,
+              const ReadProgress& progress)
+        : header_(HeaderReader(bytes, fileName, warnings).read()), body_(bytes, header_, fileName),
           fileName_(fileName), progress_(progress), total_(bytes.size()) {}
 
     Mesh read() {
@@ -585,9 +589,9 @@ private:
 
 } // namespace
 
-Mesh readPly(std::string_view bytes, std::string_view fileName, ModelWarnings& /*warnings*/,
+Mesh readPly(std::string_view bytes, std::string_view fileName, ModelWarnings& warnings,
              const ReadProgress& progress) {
-    return PlyReader(bytes, fileName, progress).read();
+    return PlyReader(bytes, fileName, warnings, progress).read();
 }
 
 } // namespace rt
