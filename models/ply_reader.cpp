@@ -266,14 +266,19 @@ public:
         return n;
     }
 
-    ModelPlace place() const {
-        return format_ == Format::Ascii ? ModelPlace::line(line_) : ModelPlace::byte(pos_);
-    }
+    // Where the element being read starts: the place every message names.
+    ModelPlace place() const { return start_; }
     std::size_t position() const { return pos_; }
     std::size_t remaining() const { return bytes_.size() - pos_; }
     void setElement(const Element* element, std::uint64_t index) {
         element_ = element;
         index_ = index;
+        if (format_ == Format::Ascii) {
+            skipBlanks();
+            start_ = ModelPlace::line(line_);
+        } else {
+            start_ = ModelPlace::byte(pos_);
+        }
     }
 
     [[noreturn]] void fail(const std::string& message) const {
@@ -325,12 +330,16 @@ private:
         return value;
     }
 
-    double text(Type type) {
-        while (pos_ < bytes_.size() && std::strchr(" \t\r\n\f\v", bytes_[pos_]) != nullptr &&
-               bytes_[pos_] != '\0') {
+    void skipBlanks() {
+        while (pos_ < bytes_.size() && bytes_[pos_] != '\0' &&
+               std::strchr(" \t\r\n\f\v", bytes_[pos_]) != nullptr) {
             line_ += bytes_[pos_] == '\n' ? 1 : 0;
             ++pos_;
         }
+    }
+
+    double text(Type type) {
+        skipBlanks();
         if (pos_ >= bytes_.size()) {
             ended();
         }
@@ -359,6 +368,7 @@ private:
     std::uint64_t line_;
     const Element* element_ = nullptr;
     std::uint64_t index_ = 0;
+    ModelPlace start_;
 };
 
 // Where the vertex element keeps what we read.

@@ -51,7 +51,7 @@ inline bool TextStatements::next(std::vector<Word>& words) {
             if (!words.empty()) {
                 return true;
             }
-        } else if (c == '#' && words.empty()) {
+        } else if (c == '#') { // a comment starts where a word would
             const std::size_t end = text_.find('\n', pos_);
             pos_ = end == std::string_view::npos ? text_.size() : end;
         } else if (atLineJoin()) {
