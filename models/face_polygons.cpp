@@ -180,16 +180,15 @@ FaceOutcome facePolygons(std::span<const Vector3> corners, const PolygonSink& em
         return emitTriangle(p[0], p[1], p[2], emit) ? FaceOutcome::Kept : FaceOutcome::Dropped;
     }
     const Vector3 normal = newellNormal(p);
-    if (isZero(normal)) {
-        return FaceOutcome::Dropped;
-    }
-    if (isFinite(normal) && isPlanar(p, normal) && isConvex(p, normal)) {
+    // A face whose parts cancel (a bow tie) has no side to look at it from: it
+    // is cut as the renderer's own fan would cut it.
+    const bool oriented = isFinite(normal) && !isZero(normal);
+    if (oriented && isPlanar(p, normal) && isConvex(p, normal)) {
         emit(p);
         return FaceOutcome::Kept;
     }
-    const bool any = isFinite(normal) && p.size() <= MAX_EAR_CLIPPED_CORNERS
-                         ? clipEars(p, normal, emit)
-                         : fan(p, emit);
+    const bool any =
+        oriented && p.size() <= MAX_EAR_CLIPPED_CORNERS ? clipEars(p, normal, emit) : fan(p, emit);
     return any ? FaceOutcome::Triangulated : FaceOutcome::Dropped;
 }
 

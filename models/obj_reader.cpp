@@ -193,7 +193,7 @@ private:
         std::string why;
         const std::string whole = joined(words, 1);
         if (std::optional<std::string> text = loadLibrary_(whole, why)) {
-            readMtl(*text, whole, libraryMaterials_, warnings_);
+            useLibrary(words[0].line, whole, *text);
             return;
         }
         if (words.size() > 2) {
@@ -201,7 +201,7 @@ private:
                 const std::string name(words[i].text);
                 std::string alsoWhy;
                 if (std::optional<std::string> text = loadLibrary_(name, alsoWhy)) {
-                    readMtl(*text, name, libraryMaterials_, warnings_);
+                    useLibrary(words[0].line, name, *text);
                 } else {
                     missingLibrary(words[0].line, name, alsoWhy);
                 }
@@ -209,6 +209,20 @@ private:
             return;
         }
         missingLibrary(words[0].line, whole, why);
+    }
+
+    // A broken library costs its materials, not the model: its faces get the
+    // default material, as with a missing library.
+    void useLibrary(std::uint64_t line, const std::string& name, const std::string& text) {
+        std::vector<MeshMaterial> materials = libraryMaterials_;
+        try {
+            readMtl(text, name, materials, warnings_);
+            libraryMaterials_ = std::move(materials);
+        } catch (const ModelError& error) {
+            warnings_.add(fileName_, ModelPlace::line(line),
+                          "the material library " + name +
+                              " is not used: " + std::string(error.what()));
+        }
     }
 
     void missingLibrary(std::uint64_t line, const std::string& name, const std::string& why) {

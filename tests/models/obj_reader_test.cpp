@@ -192,7 +192,8 @@ TEST(MtlReader, MissingLibrariesAndUnknownNamesGiveTheDefaultWithOneWarning) {
                             "default material"));
 }
 
-TEST(MtlReader, ErrorsNameTheLibraryAndLine) {
+// A broken library is reported with its place, and its faces get the default.
+TEST(MtlReader, ErrorsNameTheLibraryAndLineAndCostOnlyItsMaterials) {
     const struct {
         const char* library;
         const char* message;
@@ -204,13 +205,16 @@ TEST(MtlReader, ErrorsNameTheLibraryAndLine) {
         {"newmtl a\nNi\n", "lib.mtl:2: error: Ni needs a number"},
     };
     for (const auto& c : cases) {
-        std::string message;
-        try {
-            test::readObjText("mtllib lib.mtl\n", {{"lib.mtl", c.library}});
-        } catch (const ModelError& error) {
-            message = error.what();
-        }
-        EXPECT_EQ(message, c.message) << c.library;
+        const test::ObjRead read =
+            test::readObjText("mtllib lib.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n",
+                              {{"lib.mtl", c.library}});
+        EXPECT_THAT(read.warnings,
+                    ::testing::Contains("model.obj:1: warning: the material library lib.mtl is "
+                                        "not used: " +
+                                        std::string(c.message)))
+            << c.library;
+        ASSERT_EQ(read.mesh.faces.size(), 1u);
+        EXPECT_EQ(read.mesh.faces[0].material, DEFAULT_MATERIAL);
     }
 }
 
