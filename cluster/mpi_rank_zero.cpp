@@ -12,10 +12,12 @@
 #include "cli/interrupt.h"
 #include "cli/job_steps.h"
 #include "cli/messages.h"
-#include "cluster/mpi_render_job.h"
+#include "cli/model_input.h"
 #include "cli/progress_bar.h"
+#include "cluster/mpi_render_job.h"
 #include "cluster/row_blocks.h"
 #include "cluster/scene_bytes.h"
+#include "scene/scene_writer.h"
 
 namespace rt {
 
@@ -35,7 +37,27 @@ struct Preparation {
 };
 
 // The same checks, messages and order as raytracer-render; false once one failed.
-bool prepare(const CommandLine& line, Preparation& job) {
+// A model is imported here and sent to the other ranks as scene text, which
+// reads back to the very same scene.
+bool prepareModel(const CommandLine& line, Preparation& job) {
+    std::optional<ImportedModel> model = importModelToRender(line);
+    if (!model) {
+        return false;
+    }
+    std::optional<std::string> text = sceneText(model->scene);
+    if (!text) {
+        reportError(line.scene.string() + ": the imported scene cannot be written as text");
+        return false;
+    }
+    job.sceneBytes = std::move(*text);
+    job.scene = std::move(model->scene);
+    return true;
+}
+
+bool loadInput(const CommandLine& line, Preparation& job) {
+    if (isModelFile(line.scene)) {
+        return prepareModel(line, job);
+    }
     LoadReport report = readSceneBytes(line.scene, job.sceneBytes);
     if (report.opened) {
         const LoadReport parsed = loadSceneBytes(job.sceneBytes, job.scene);
@@ -43,7 +65,11 @@ bool prepare(const CommandLine& line, Preparation& job) {
             report = parsed; // the first problem in the file comes before a failed read
         }
     }
-    if (!acceptLoadedScene(line, report)) {
+    return acceptLoadedScene(line, report);
+}
+
+bool prepare(const CommandLine& line, Preparation& job) {
+    if (!loadInput(line, job)) {
         return false;
     }
     const std::optional<PictureSize> size = fittedPicture(line, job.scene);
