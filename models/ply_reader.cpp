@@ -413,7 +413,7 @@ public:
     Mesh read() {
         bool vertexSeen = false;
         for (const Element& element : header_.elements) {
-            if (element.properties.empty()) {
+            if (element.properties.empty() && element.name != "vertex") {
                 continue; // holds nothing, however many there are
             }
             if (element.name == "vertex" && !vertexSeen) {
