@@ -14,6 +14,7 @@ namespace rt {
 std::optional<ImportedModel> importModelToRender(const CommandLine& line) {
     try {
         ImportedModel model = importModelFile(line.scene, {});
+        buildAccelerator(model.scene);
         for (const std::string& warning : model.warnings) {
             if (messagesShown()) {
                 std::cerr << warning << '\n';

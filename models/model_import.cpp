@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <system_error>
 
@@ -87,7 +86,15 @@ std::string readWholeFile(const std::filesystem::path& path, std::string& why) {
         why = std::strerror(errno);
         return {};
     }
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // In pieces: the size the file reports is only a hint (a pipe reports none).
+    std::string bytes;
+    constexpr std::size_t PIECE = 1 << 22;
+    while (file) {
+        const std::size_t start = bytes.size();
+        bytes.resize(start + PIECE);
+        file.read(bytes.data() + start, PIECE);
+        bytes.resize(start + static_cast<std::size_t>(file.gcount()));
+    }
     if (file.bad()) {
         why = "the read failed";
     }
@@ -99,6 +106,56 @@ std::string lowerExtension(const std::filesystem::path& path) {
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension;
+}
+
+// Cuts every face into polygons and hands each to `keep` with its face's index;
+// counts what happened to the faces. Run twice (bounds first, then the objects)
+// rather than keeping every polygon's corners in between.
+template <typename Keep>
+void cutFaces(const Mesh& mesh, UpAxis up, ImportSummary& summary, Keep keep) {
+    summary.triangulated = 0;
+    summary.dropped = 0;
+    std::vector<Vector3> corners;
+    std::vector<Vector3> scratch;
+    std::uint32_t faceIndex = 0;
+    const PolygonSink sink = [&](std::span<const Vector3> polygon) { keep(polygon, faceIndex); };
+    for (const MeshFace& face : mesh.faces) {
+        corners.clear();
+        for (std::uint32_t k = 0; k < face.count; ++k) {
+            corners.push_back(upright(mesh.positions[mesh.indices[face.firstIndex + k]], up));
+        }
+        switch (facePolygons(corners, sink, scratch)) {
+        case FaceOutcome::Kept:
+            break;
+        case FaceOutcome::Triangulated:
+            ++summary.triangulated;
+            break;
+        case FaceOutcome::Dropped:
+            ++summary.dropped;
+            break;
+        }
+        ++faceIndex;
+    }
+}
+
+// The file's bytes are let go once the mesh is read.
+Mesh readModel(const std::filesystem::path& path, const std::string& name, ModelWarnings& warnings,
+               const ReadProgress& progress) {
+    std::string why;
+    const std::string bytes = readWholeFile(path, why);
+    if (!why.empty()) {
+        throw ModelError(name, {}, "cannot read: " + why);
+    }
+    if (lowerExtension(path) == ".ply") {
+        return readPly(bytes, name, warnings, progress);
+    }
+    const std::filesystem::path folder = path.parent_path();
+    const MaterialLibraryLoader loadLibrary = [&folder](const std::string& library,
+                                                        std::string& reason) {
+        std::optional<std::string> text = readWholeFile(folder / library, reason);
+        return reason.empty() ? text : std::nullopt;
+    };
+    return readObj(bytes, name, loadLibrary, warnings, progress);
 }
 
 } // namespace
@@ -115,45 +172,15 @@ ImportedModel importMesh(const Mesh& mesh, const ImportOptions& options,
     summary.faces = mesh.faces.size();
     summary.vertexColours = !mesh.faceColours.empty();
 
-    // The polygons are gathered first: the frame and the floor depend on their bounds.
-    std::vector<Vector3> vertices;
-    struct Piece {
-        std::uint32_t first, count, face;
-    };
-    std::vector<Piece> pieces;
-    pieces.reserve(mesh.faces.size());
-    vertices.reserve(mesh.indices.size());
+    // The frame and the floor come first in the scene and depend on the bounds.
     BoundingBox bounds;
-    std::vector<Vector3> corners;
-    std::vector<Vector3> scratch;
-    std::uint32_t faceIndex = 0;
-    const PolygonSink keep = [&](std::span<const Vector3> polygon) {
-        pieces.push_back({static_cast<std::uint32_t>(vertices.size()),
-                          static_cast<std::uint32_t>(polygon.size()), faceIndex});
+    cutFaces(mesh, options.up, summary, [&](std::span<const Vector3> polygon, std::uint32_t) {
+        ++summary.polygons;
         for (const Vector3& v : polygon) {
-            vertices.push_back(v);
             include(bounds, v);
         }
-    };
-    for (const MeshFace& face : mesh.faces) {
-        corners.clear();
-        for (std::uint32_t k = 0; k < face.count; ++k) {
-            corners.push_back(
-                upright(mesh.positions[mesh.indices[face.firstIndex + k]], options.up));
-        }
-        switch (facePolygons(corners, keep, scratch)) {
-        case FaceOutcome::Kept:
-            break;
-        case FaceOutcome::Triangulated:
-            ++summary.triangulated;
-            break;
-        case FaceOutcome::Dropped:
-            ++summary.dropped;
-            break;
-        }
-        ++faceIndex;
-    }
-    if (pieces.empty()) {
+    });
+    if (summary.polygons == 0) {
         throw ModelError(fileName, {},
                          summary.faces == 0
                              ? "no faces to render"
@@ -183,22 +210,20 @@ ImportedModel importMesh(const Mesh& mesh, const ImportOptions& options,
 
     const std::vector<Material> materials = faceMaterials(mesh, options.material);
     std::set<std::uint32_t> used;
-    for (const Piece& piece : pieces) {
-        const MeshFace& face = mesh.faces[piece.face];
-        Material material =
-            face.material == DEFAULT_MATERIAL ? options.material : materials[face.material];
-        if (summary.vertexColours) {
-            material.colour = mesh.faceColours[piece.face];
-        }
-        used.insert(face.material);
-        addObject(scene, makeSceneObject(makePolygon(std::vector<Vector3>(
-                                             vertices.begin() + piece.first,
-                                             vertices.begin() + piece.first + piece.count)),
-                                         material));
-    }
-    summary.polygons = pieces.size();
+    cutFaces(
+        mesh, options.up, summary, [&](std::span<const Vector3> polygon, std::uint32_t faceIndex) {
+            const MeshFace& face = mesh.faces[faceIndex];
+            Material material =
+                face.material == DEFAULT_MATERIAL ? options.material : materials[face.material];
+            if (summary.vertexColours) {
+                material.colour = mesh.faceColours[faceIndex];
+            }
+            used.insert(face.material);
+            addObject(scene, makeSceneObject(
+                                 makePolygon(std::vector<Vector3>(polygon.begin(), polygon.end())),
+                                 material));
+        });
     summary.materials = used.size();
-    buildAccelerator(scene);
     return model;
 }
 
@@ -210,24 +235,8 @@ bool isModelFile(const std::filesystem::path& path) {
 ImportedModel importModelFile(const std::filesystem::path& path, const ImportOptions& options,
                               const ReadProgress& progress) {
     const std::string name = path.filename().string();
-    std::string why;
-    const std::string bytes = readWholeFile(path, why);
-    if (!why.empty()) {
-        throw ModelError(name, {}, "cannot read: " + why);
-    }
     ModelWarnings warnings;
-    Mesh mesh;
-    if (lowerExtension(path) == ".ply") {
-        mesh = readPly(bytes, name, warnings, progress);
-    } else {
-        const std::filesystem::path folder = path.parent_path();
-        const MaterialLibraryLoader loadLibrary = [&folder](const std::string& library,
-                                                            std::string& reason) {
-            std::optional<std::string> text = readWholeFile(folder / library, reason);
-            return reason.empty() ? text : std::nullopt;
-        };
-        mesh = readObj(bytes, name, loadLibrary, warnings, progress);
-    }
+    const Mesh mesh = readModel(path, name, warnings, progress);
     ImportedModel model = importMesh(mesh, options, name);
     model.warnings.insert(model.warnings.begin(), warnings.messages.begin(),
                           warnings.messages.end());

@@ -38,7 +38,7 @@ struct ImportSummary {
 };
 
 struct ImportedModel {
-    Scene scene; // its accelerator built
+    Scene scene; // without its accelerator: buildAccelerator before rendering
     ImportSummary summary;
     std::vector<std::string> warnings;
     std::uint32_t firstPolygon = 0; // object index of the first model polygon

@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 namespace rt {
@@ -14,10 +16,33 @@ namespace {
 constexpr std::size_t FLUSH_SIZE = 1 << 16;
 // The loader discards a comment's first 1000 characters up to the line end.
 constexpr std::size_t MAX_COMMENT_TEXT = 990;
+constexpr std::size_t VECTOR_CACHE_SIZE = 4096; // a power of two
+
+// Equal bit patterns: -0 and 0 are told apart, and NaN is never cached.
+bool sameBits(Vector3 a, Vector3 b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool sameBits(const Material& a, const Material& b) {
+    return sameBits(a.colour, b.colour) && sameBits(a.attenuation, b.attenuation) &&
+           std::memcmp(&a.reflectivity, &b.reflectivity, sizeof(double)) == 0 &&
+           std::memcmp(&a.shininess, &b.shininess, sizeof(double)) == 0 &&
+           std::memcmp(&a.permittivity, &b.permittivity, sizeof(double)) == 0 &&
+           std::memcmp(&a.permeability, &b.permeability, sizeof(double)) == 0;
+}
+
+std::size_t slotOf(Vector3 v) {
+    std::uint64_t words[3];
+    std::memcpy(words, &v, sizeof words);
+    const std::uint64_t mixed = (words[0] * 0x9E3779B97F4A7C15ULL) ^
+                                (words[1] * 0xC2B2AE3D27D4EB4FULL) ^
+                                (words[2] * 0x165667B19E3779F9ULL);
+    return static_cast<std::size_t>(mixed >> 52) & (VECTOR_CACHE_SIZE - 1);
+}
 
 } // namespace
 
-SceneWriter::SceneWriter(Sink sink) : sink_(std::move(sink)) {
+SceneWriter::SceneWriter(Sink sink) : sink_(std::move(sink)), vectorCache_(VECTOR_CACHE_SIZE) {
     buffer_.reserve(FLUSH_SIZE + 1024);
 }
 
@@ -40,6 +65,12 @@ void SceneWriter::number(double value) {
 }
 
 void SceneWriter::vector(Vector3 v) {
+    CachedVector& cached = vectorCache_[slotOf(v)];
+    if (cached.used && sameBits(cached.value, v)) {
+        buffer_ += cached.text;
+        return;
+    }
+    const std::size_t start = buffer_.size();
     buffer_ += '(';
     number(v.x);
     buffer_ += ',';
@@ -47,9 +78,19 @@ void SceneWriter::vector(Vector3 v) {
     buffer_ += ',';
     number(v.z);
     buffer_ += ')';
+    if (isFinite(v)) {
+        cached.value = v;
+        cached.text.assign(buffer_, start);
+        cached.used = true;
+    }
 }
 
 void SceneWriter::material(const Material& m) {
+    if (!lastMaterialText_.empty() && sameBits(lastMaterial_, m)) {
+        buffer_ += lastMaterialText_;
+        return;
+    }
+    const std::size_t start = buffer_.size();
     buffer_ += ' ';
     vector(m.colour);
     buffer_ += ' ';
@@ -62,6 +103,10 @@ void SceneWriter::material(const Material& m) {
     number(m.permittivity);
     buffer_ += ' ';
     number(m.permeability);
+    if (error_.empty()) {
+        lastMaterial_ = m;
+        lastMaterialText_.assign(buffer_, start);
+    }
 }
 
 void SceneWriter::endRecord() {

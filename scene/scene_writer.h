@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "geometry/shapes.h"
 #include "geometry/vector3.h"
@@ -48,9 +49,20 @@ private:
     void endRecord();
     void fail(std::string why);
 
+    // A mesh names each vertex in several polygons and most polygons share one
+    // material, so the texts of recent vectors and of the last material are kept.
+    struct CachedVector {
+        Vector3 value;
+        std::string text;
+        bool used = false;
+    };
+
     Sink sink_;
     std::string buffer_;
     std::string error_;
+    std::vector<CachedVector> vectorCache_;
+    Material lastMaterial_;
+    std::string lastMaterialText_;
 };
 
 // The whole scene as one text; nothing when a number could not be written.

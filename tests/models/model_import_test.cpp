@@ -48,7 +48,9 @@ Picture render(const Scene& scene, RenderMode mode) {
 }
 
 ImportedModel importObj(const std::string& text, const ImportOptions& options = {}) {
-    return importMesh(test::readObjText(text).mesh, options, "model.obj");
+    ImportedModel model = importMesh(test::readObjText(text).mesh, options, "model.obj");
+    buildAccelerator(model.scene);
+    return model;
 }
 
 std::string text(const std::function<void(SceneWriter&)>& write) {

@@ -36,7 +36,8 @@ struct LitPixels {
 
 Outcome importAndRender(const fs::path& file) {
     try {
-        const ImportedModel model = importModelFile(file, {});
+        ImportedModel model = importModelFile(file, {});
+        buildAccelerator(model.scene);
         RenderOptions options;
         const std::atomic<bool> stop{false};
         Random random(1);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,33 @@ TEST(SceneWriter, EveryRecordReadsBackBitForBit) {
     EXPECT_TRUE(report.clean()) << describe(report) << "\n" << *text;
     EXPECT_EQ(test::firstDifference(test::sceneBits(reread), test::sceneBits(original)), "")
         << *text;
+}
+
+// A mesh's polygons share vertices and materials, whose texts the writer reuses:
+// every reuse must be of the very same bits (0 and -0 are different numbers).
+TEST(SceneWriter, SharedVerticesAndMaterialsReadBackBitForBit) {
+    Scene original;
+    std::vector<Vector3> grid;
+    for (int i = 0; i < 100; ++i) {
+        const double a = i / 7.0;
+        grid.push_back({a, i % 2 == 0 ? 0.0 : -0.0, 1.0 / (i + 1)});
+        grid.push_back({a, 0.0, 1.0 / (i + 1)});
+    }
+    const Material materials[] = {
+        makeMaterial({0.8, 0.8, 0.8}, 0, 1, {1, 1, 1}, 1, 1),
+        makeMaterial({0.8, 0.8, 0.8}, -0.0, 1, {1, 1, 1}, 1, 1),
+        makeMaterial({0.8, 0.8, 0.8000000000000002}, 0, 1, {1, 1, 1}, 1, 1),
+    };
+    for (std::size_t i = 0; i + 2 < grid.size(); ++i) {
+        addObject(original, makeSceneObject(makePolygon({grid[i], grid[i + 1], grid[i + 2]}),
+                                            materials[(i / 3) % 3]));
+    }
+    const std::optional<std::string> text = sceneText(original);
+    ASSERT_TRUE(text);
+    LoadReport report;
+    const Scene reread = readBack(*text, report);
+    EXPECT_TRUE(report.clean()) << describe(report);
+    EXPECT_EQ(test::firstDifference(test::sceneBits(reread), test::sceneBits(original)), "");
 }
 
 TEST(SceneWriter, RecordsAreSpelledSoThatTheFillerIsWholeWords) {
