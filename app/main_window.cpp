@@ -16,14 +16,16 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QStatusBar>
 
 #include "app/canvas.h"
 #include "app/commands.h"
+#include "app/load_text.h"
 #include "app/picture_dialog.h"
 #include "app/picture_saving.h"
 #include "app/scene_dialog.h"
+#include "app/scene_drop.h"
+#include "app/scene_file_check.h"
 #include "scene/scene_loader.h"
 
 namespace rt {
@@ -48,44 +50,12 @@ std::filesystem::path fileSystemPath(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
-// "glass.txt: 9 objects, 2 lights", or the first place the loader stumbled,
-// as "glass.txt:3:17: expected a number; ...".
-QString describeLoad(const QString& path, const LoadReport& report, const Scene& scene) {
-    const QString name = QFileInfo(path).fileName();
-    if (!report.opened) {
-        return name + QStringLiteral(": cannot open: ") + QString::fromStdString(report.openError);
-    }
-    if (report.problem) {
-        const LoadProblem& problem = *report.problem;
-        QString where = name;
-        if (problem.line > 0) {
-            where += QStringLiteral(":%1:%2").arg(problem.line).arg(problem.column);
-        }
-        return where + QStringLiteral(": expected ") + QString::fromStdString(problem.expected) +
-               QStringLiteral("; the scene holds what was read before it");
-    }
-    const auto count = [](std::size_t n, const char* one, const char* many) {
-        return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(n == 1 ? one : many));
-    };
-    return name + QStringLiteral(": ") + count(scene.shapes.size(), "object", "objects") +
-           QStringLiteral(", ") + count(scene.lights.size(), "light", "lights");
-}
-
 int defaultWorkerCount() {
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
-// A local scene file among dropped items, if there is one.
-std::optional<QString> droppedFile(const QMimeData* data) {
-    if (data == nullptr || !data->hasUrls()) {
-        return std::nullopt;
-    }
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile()) {
-            return url.toLocalFile();
-        }
-    }
-    return std::nullopt;
+QString cannotOpenText(const QString& path, const QString& reason) {
+    return QStringLiteral("Cannot open %1: %2").arg(QFileInfo(path).fileName(), reason);
 }
 
 } // namespace
@@ -93,7 +63,7 @@ std::optional<QString> droppedFile(const QMimeData* data) {
 MainWindow::MainWindow(Scene& scene, RenderOptions& options, QWidget* parent)
     : QMainWindow(parent), scene_(scene), options_(options), workerCount_(defaultWorkerCount()),
       canvas_(new Canvas(offscreenImage_, this)), chooseSceneFile_(rt::chooseSceneFile),
-      choosePictureFile_(rt::choosePictureFile) {
+      choosePictureFile_(rt::choosePictureFile), status_(*statusBar()) {
     setWindowTitle(QStringLiteral("Ray Tracer by Quillmar"));
     setCentralWidget(canvas_);
     setFocusPolicy(Qt::StrongFocus);
@@ -114,7 +84,8 @@ MainWindow::MainWindow(Scene& scene, RenderOptions& options, QWidget* parent)
             Qt::QueuedConnection);
     connect(&repaintTimer_, &QTimer::timeout, canvas_, qOverload<>(&QWidget::update));
     connect(&repaintTimer_, &QTimer::timeout, this, &MainWindow::showRenderProgress);
-    connect(&sceneWatcher_, &SceneFileWatcher::changed, this, &MainWindow::reloadScene);
+    connect(&reloader_, &SceneReloader::reloadWanted, this, &MainWindow::reloadScene);
+    connect(&reloader_, &SceneReloader::unreadable, this, &MainWindow::keepSceneOfUnreadableFile);
     resize(400, 445);
 }
 
@@ -142,6 +113,9 @@ void MainWindow::runCommand(int identifier) {
         QCoreApplication::exit(0); // the shutdown after the loop stops a running render
     } else if (identifier == STOP_COMMAND) {
         stopRender();
+    } else if (identifier == LIVE_RELOAD_COMMAND) {
+        reloader_.setEnabled(!reloader_.enabled());
+        menuAction(LIVE_RELOAD_COMMAND)->setChecked(reloader_.enabled());
     }
 }
 
@@ -165,7 +139,7 @@ PictureSize MainWindow::clientSizeInPixels() const {
 }
 
 QString MainWindow::statusText() const {
-    return statusBar()->currentMessage();
+    return status_.message();
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
@@ -190,14 +164,23 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     QCoreApplication::exit(0);
 }
 
+// Any local item is taken in, so that a drop of the wrong kind can say why it was refused.
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (!busy_ && droppedFile(event->mimeData())) {
+    if (!busy_ && !droppedLocalItems(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
     }
 }
 
+// Nothing is given up before the dropped item is known to be a readable scene file.
 void MainWindow::dropEvent(QDropEvent* event) {
-    if (const auto path = droppedFile(event->mimeData()); path && openSceneFile(*path)) {
+    const QStringList items = droppedLocalItems(event->mimeData());
+    if (busy_ || items.isEmpty()) {
+        return;
+    }
+    const DropChoice choice = chooseDroppedScene(items);
+    if (!choice.refusal.isEmpty()) {
+        status_.showMessage(cannotOpenText(choice.path, choice.refusal));
+    } else if (openSceneFile(choice.path)) {
         event->acceptProposedAction();
     }
 }
@@ -215,28 +198,45 @@ bool MainWindow::openSceneFile(const QString& path) {
     if (busy_) {
         return false;
     }
+    // The loader empties the scene even for a file it cannot open: look first.
+    const SceneFileCheck check = checkSceneFile(path);
+    if (!check.readable) {
+        status_.showMessage(cannotOpenText(path, check.reason));
+        return false;
+    }
     renderedSinceOpen_ = false;
     loadSceneFile(path);
-    sceneWatcher_.watch(path);
+    reloader_.loaded(path, check.digest);
     return true;
 }
 
-// The scene holds what was read before any problem; the status bar says which.
+// The scene holds what was read before any problem; the problem stays on show
+// until a load without one.
 void MainWindow::loadSceneFile(const QString& path) {
     const LoadReport report = rt::loadSceneFile(fileSystemPath(path), scene_);
-    statusBar()->showMessage(describeLoad(path, report, scene_));
+    status_.showMessage(loadSummaryText(path, scene_));
+    if (const QString problem = loadProblemText(path, report); problem.isEmpty()) {
+        status_.clearProblem();
+    } else {
+        status_.showProblem(problem);
+    }
 }
 
-// The file was saved again: read it anew and, if the user has rendered it, render
-// it again in the same mode. A half-written file loads what is there; the rest of
-// the write brings another change.
+// The file's content changed: read it anew and, if the user has rendered it,
+// render it again in the same mode. A half-written file loads what is there; the
+// rest of the write brings another change.
 void MainWindow::reloadScene() {
     stopRender();
-    loadSceneFile(sceneWatcher_.path());
+    loadSceneFile(reloader_.path());
     emit sceneReloaded();
     if (renderedSinceOpen_) {
         beginRender(renderMode_);
     }
+}
+
+// The scene, its picture and a running render stay; a readable file again reloads.
+void MainWindow::keepSceneOfUnreadableFile(const QString& reason) {
+    status_.showProblem(unreadableReloadText(reloader_.path(), reason));
 }
 
 void MainWindow::savePicture() {
@@ -317,11 +317,11 @@ void MainWindow::showRenderProgress() {
     if (!busy_) {
         return;
     }
-    statusBar()->showMessage(QStringLiteral("%1: %2 of %3 rows, %4 s")
-                                 .arg(QString::fromLatin1(modeName(renderMode_)))
-                                 .arg(rowsDone_.load())
-                                 .arg(fittedSize_.height)
-                                 .arg(renderClock_.elapsed() / 1000.0, 0, 'f', 1));
+    status_.showMessage(QStringLiteral("%1: %2 of %3 rows, %4 s")
+                            .arg(QString::fromLatin1(modeName(renderMode_)))
+                            .arg(rowsDone_.load())
+                            .arg(fittedSize_.height)
+                            .arg(renderClock_.elapsed() / 1000.0, 0, 'f', 1));
 }
 
 // The size, the time and the speed of the frame that has just ended.
@@ -334,21 +334,21 @@ void MainWindow::showFrameReport() {
     const FrameStatistics& statistics = report.statistics;
     const QString mode = QString::fromLatin1(modeName(renderMode_));
     if (!statistics.complete()) {
-        statusBar()->showMessage(QStringLiteral("%1 stopped: %2 of %3 rows in %4 s")
-                                     .arg(mode)
-                                     .arg(statistics.rowsFinished)
-                                     .arg(statistics.size.height)
-                                     .arg(report.seconds, 0, 'f', 2));
+        status_.showMessage(QStringLiteral("%1 stopped: %2 of %3 rows in %4 s")
+                                .arg(mode)
+                                .arg(statistics.rowsFinished)
+                                .arg(statistics.size.height)
+                                .arg(report.seconds, 0, 'f', 2));
         return;
     }
     const double raysPerSecond =
         report.seconds > 0.0 ? static_cast<double>(statistics.raysTraced) / report.seconds : 0.0;
-    statusBar()->showMessage(QStringLiteral("%1: %2x%3 in %4 s, %5 rays per second")
-                                 .arg(mode)
-                                 .arg(statistics.size.width)
-                                 .arg(statistics.size.height)
-                                 .arg(report.seconds, 0, 'f', 2)
-                                 .arg(static_cast<qulonglong>(raysPerSecond)));
+    status_.showMessage(QStringLiteral("%1: %2x%3 in %4 s, %5 rays per second")
+                            .arg(mode)
+                            .arg(statistics.size.width)
+                            .arg(statistics.size.height)
+                            .arg(report.seconds, 0, 'f', 2)
+                            .arg(static_cast<qulonglong>(raysPerSecond)));
 }
 
 void MainWindow::toggleOption(int identifier, std::atomic<bool>& flag) {
@@ -372,6 +372,7 @@ void MainWindow::showOptionMarks() {
     for (const auto& [identifier, flag] : groups) {
         menuAction(identifier)->setChecked(flag);
     }
+    menuAction(LIVE_RELOAD_COMMAND)->setChecked(reloader_.enabled());
 }
 
 // Both the commands and the end of a frame come here; the state shown is read

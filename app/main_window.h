@@ -12,7 +12,8 @@
 #include <QTimer>
 
 #include "app/main_menu.h"
-#include "app/scene_file_watcher.h"
+#include "app/scene_reloader.h"
+#include "app/status_bar.h"
 #include "render/offscreen_image.h"
 #include "render/parallel_frame.h"
 #include "render/render_mode.h"
@@ -39,7 +40,8 @@ public:
 
     // A menu command by identifier; unknown identifiers are ignored.
     void runCommand(int identifier);
-    // Loads the scene file as Open does and watches it; refused while busy.
+    // Loads the scene file as Open does and watches it; refused while busy, and
+    // refused with a message, the open scene kept, when the file cannot be read.
     bool openSceneFile(const QString& path);
     // Stops and joins a running render: the last step before the window goes.
     void shutdown();
@@ -55,8 +57,11 @@ public:
     const OffscreenImage& offscreenImage() const { return offscreenImage_; }
     // The size in device pixels that a render started now would fill.
     PictureSize clientSizeInPixels() const;
+    // The message of the moment; the load problem has a place of its own.
     QString statusText() const;
-    const QString& scenePath() const { return sceneWatcher_.path(); }
+    const StatusBar& statusArea() const { return status_; }
+    const QString& scenePath() const { return reloader_.path(); }
+    const SceneReloader& sceneReloader() const { return reloader_; }
     void setSceneFileChooser(FileChooser chooser) { chooseSceneFile_ = std::move(chooser); }
     void setPictureFileChooser(FileChooser chooser) { choosePictureFile_ = std::move(chooser); }
 
@@ -64,7 +69,7 @@ signals:
     void renderStarted();
     // The end-of-frame hook has run on this window's thread.
     void frameEnded();
-    // The open scene file was read again after it changed on disk.
+    // The open scene file was read again after its content changed on disk.
     void sceneReloaded();
     // Emitted by the render thread as its last act; queued to endOfFrame here.
     void renderThreadFinished();
@@ -86,6 +91,7 @@ private:
     void loadScene();
     void loadSceneFile(const QString& path);
     void reloadScene();
+    void keepSceneOfUnreadableFile(const QString& reason);
     void savePicture();
     void beginRender(RenderMode mode);
     void startRender();
@@ -114,7 +120,8 @@ private:
     QTimer repaintTimer_;
     FileChooser chooseSceneFile_;
     FileChooser choosePictureFile_;
-    SceneFileWatcher sceneWatcher_;
+    StatusBar status_;
+    SceneReloader reloader_;
     RenderThread renderThread_; // last: joined before the members it reads go
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -60,9 +61,10 @@ bool loadInput(const CommandLine& line, Preparation& job) {
     }
     LoadReport report = readSceneBytes(line.scene, job.sceneBytes);
     if (report.opened) {
-        const LoadReport parsed = loadSceneBytes(job.sceneBytes, job.scene);
-        if (parsed.problem) {
-            report = parsed; // the first problem in the file comes before a failed read
+        const std::optional<LoadProblem> readFailure = report.problem;
+        report = loadSceneBytes(job.sceneBytes, job.scene); // its warnings too
+        if (!report.problem) {
+            report.problem = readFailure; // the first problem in the file comes before it
         }
     }
     return acceptLoadedScene(line, report);

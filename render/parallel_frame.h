@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "render/block_row.h"
 #include "render/frame_loop.h"
 
 namespace rt {
@@ -26,6 +27,9 @@ struct ParallelFrameSettings {
     // a picture does not depend on which thread drew which row.
     std::uint32_t seed = 1;
     std::optional<std::uint32_t> fixedJitterClock;
+    // Above 1, a quick frame: rows are block rows, and one pixel of each block x block
+    // square is computed (see block_row.h).
+    int block = 1;
 };
 
 struct FrameStatistics {
@@ -33,8 +37,9 @@ struct FrameStatistics {
     int rowsFinished = 0;
     std::uint64_t primaryRays = 0; // samples traced from the camera in finished rows
     std::uint64_t raysTraced = 0;  // every nearest-hit search: primary, shadow, child rays
+    int block = 1;                 // of a quick frame, whose rows are block rows
 
-    bool complete() const { return rowsFinished == size.height; }
+    bool complete() const { return rowsFinished == blocksAcross(size.height, block); }
 };
 
 // The starting state of row `row`'s random source: a 64-bit mix of both numbers
@@ -85,7 +90,11 @@ void renderRows(const Scene& scene, const RenderOptions& options, const std::ato
             break;
         }
         random.seed(rowSeed(settings.seed, y));
-        if (!renderRow(context, settings.mode, y, size, target) || stop) {
+        const bool finished =
+            settings.block > 1
+                ? renderBlockRow(context, settings.mode, y, size, settings.block, target)
+                : renderRow(context, settings.mode, y, size, target);
+        if (!finished || stop) {
             break;
         }
         rows.rowsFinished.fetch_add(1);
@@ -122,9 +131,10 @@ struct RowRange {
 
 // Renders the rows of `range` of a `size` picture with `settings.threads` workers (at
 // least one, never more than there are rows), exactly as they are drawn in a whole
-// frame. The target's setPixel must be safe to call from several threads for distinct
-// rows. `progress(rowsFinished, rows)` is called on the calling thread about ten times
-// a second while workers run, and once at the end. The statistics count the range's rows.
+// frame; in a quick frame (settings.block above 1) the range counts block rows. The target's
+// setPixel must be safe to call from several threads for distinct rows. `progress(rowsFinished,
+// rows)` is called on the calling thread about ten times a second while workers run, and once at
+// the end. The statistics count the range's rows.
 template <PixelTarget Target, typename Progress>
 FrameStatistics renderRowsParallel(const Scene& scene, const RenderOptions& options,
                                    const std::atomic<bool>& stop,
@@ -132,6 +142,7 @@ FrameStatistics renderRowsParallel(const Scene& scene, const RenderOptions& opti
                                    RowRange range, Target& target, Progress&& progress) {
     FrameStatistics statistics;
     statistics.size = size;
+    statistics.block = std::max(settings.block, 1);
     detail::RowDispenser rows;
     rows.nextRow = range.first;
     rows.endRow = range.end;
@@ -165,14 +176,15 @@ FrameStatistics renderRowsParallel(const Scene& scene, const RenderOptions& opti
     }
     statistics.rowsFinished = rows.rowsFinished;
     statistics.raysTraced = rows.raysTraced;
-    statistics.primaryRays = static_cast<std::uint64_t>(statistics.rowsFinished) *
-                             static_cast<std::uint64_t>(size.width) *
-                             primaryRaysPerPixel(settings.mode, options);
+    statistics.primaryRays =
+        static_cast<std::uint64_t>(statistics.rowsFinished) *
+        static_cast<std::uint64_t>(blocksAcross(size.width, statistics.block)) *
+        primaryRaysPerPixel(settings.mode, options);
     progress(statistics.rowsFinished, range.count());
     return statistics;
 }
 
-// Renders one frame: all its rows through renderRowsParallel.
+// Renders one frame: all its rows (or block rows) through renderRowsParallel.
 template <PixelTarget Target, typename Progress>
 FrameStatistics renderFrameParallel(const Scene& scene, const RenderOptions& options,
                                     const std::atomic<bool>& stop,
@@ -181,8 +193,9 @@ FrameStatistics renderFrameParallel(const Scene& scene, const RenderOptions& opt
     const PictureSize size = fitPicture(clientWidth, clientHeight, scene.camera.aspectRatio);
     target.startFrame(clientWidth, clientHeight);
     const FrameStatistics statistics =
-        renderRowsParallel(scene, options, stop, settings, size, RowRange{0, size.height}, target,
-                           std::forward<Progress>(progress));
+        renderRowsParallel(scene, options, stop, settings, size,
+                           RowRange{0, blocksAcross(size.height, std::max(settings.block, 1))},
+                           target, std::forward<Progress>(progress));
     target.finishFrame(size.width, size.height);
     return statistics;
 }

@@ -29,12 +29,9 @@ QByteArray readFile(const QString& path) {
 
 } // namespace
 
-class PictureFileTest : public QObject {
+class PictureFileTest : public QObject, WindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<Scene> scene;
-    std::unique_ptr<RenderOptions> options;
-    std::unique_ptr<MainWindow> window;
     std::optional<QString> pictureFile;
     int pictureChooserCalls = 0;
     QTemporaryDir folder;
@@ -48,9 +45,7 @@ class PictureFileTest : public QObject {
 
 private slots:
     void init() {
-        scene = std::make_unique<Scene>();
-        options = std::make_unique<RenderOptions>();
-        window = std::make_unique<MainWindow>(*scene, *options);
+        createWindow();
         pictureChooserCalls = 0;
         pictureFile.reset();
         window->setSceneFileChooser([](QWidget*) { return std::optional<QString>(); });
@@ -58,11 +53,10 @@ private slots:
             ++pictureChooserCalls;
             return owner == window.get() ? pictureFile : std::nullopt;
         });
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(showWindow());
     }
 
-    void cleanup() { window.reset(); }
+    void cleanup() { destroyWindow(); }
 
     void savesTheFittedPicture_data() {
         QTest::addColumn<QString>("name");
