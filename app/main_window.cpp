@@ -21,6 +21,7 @@
 #include "app/canvas.h"
 #include "app/commands.h"
 #include "app/load_text.h"
+#include "app/model_opening.h"
 #include "app/picture_dialog.h"
 #include "app/picture_saving.h"
 #include "app/scene_dialog.h"
@@ -213,6 +214,16 @@ bool MainWindow::openSceneFile(const QString& path) {
 // The scene holds what was read before any problem; the problem stays on show
 // until a load without one.
 void MainWindow::loadSceneFile(const QString& path) {
+    if (isModelPath(path)) {
+        const ModelOpening opening = openModel(path, scene_);
+        status_.showMessage(opening.summary.isEmpty() ? opening.problem : opening.summary);
+        if (opening.problem.isEmpty()) {
+            status_.clearProblem();
+        } else {
+            status_.showProblem(opening.problem);
+        }
+        return;
+    }
     const LoadReport report = rt::loadSceneFile(fileSystemPath(path), scene_);
     status_.showMessage(loadSummaryText(path, scene_));
     if (const QString problem = loadProblemText(path, report); problem.isEmpty()) {

@@ -4,12 +4,15 @@
 
 #include <QFileDialog>
 
+#include "app/model_opening.h"
+
 namespace rt {
 
 void configureSceneDialog(QFileDialog& dialog) {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(QString::fromLatin1(SCENE_FILE_FILTER));
+    dialog.setNameFilters(
+        {QString::fromLatin1(SCENE_FILE_FILTER), QString::fromLatin1(MODEL_FILE_FILTER)});
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     // Qt's own dialog behaves the same on every desktop, and under a bare X server.
     dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -1,5 +1,5 @@
-// The file-open dialog for scene files: *.txt, existing files only, "txt"
-// appended to a name typed without an extension.
+// The file-open dialog for scene files (*.txt) and models (*.obj, *.ply):
+// existing files only, "txt" appended to a name typed without an extension.
 #pragma once
 
 #include <optional>

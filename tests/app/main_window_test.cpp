@@ -331,7 +331,8 @@ private slots:
     void sceneDialogOffersSceneFilesThatExist() {
         QFileDialog dialog;
         configureSceneDialog(dialog);
-        QCOMPARE(dialog.nameFilters(), QStringList{QStringLiteral("Vostrel Scene Files (*.txt)")});
+        QCOMPARE(dialog.nameFilters(), (QStringList{QStringLiteral("Vostrel Scene Files (*.txt)"),
+                                                    QStringLiteral("Models (*.obj *.ply)")}));
         QCOMPARE(dialog.fileMode(), QFileDialog::ExistingFile);
         QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptOpen);
         QCOMPARE(dialog.defaultSuffix(), QStringLiteral("txt"));

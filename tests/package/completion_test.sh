@@ -86,7 +86,7 @@ raytracer-render --check gl|glass.txt
 raytracer-render --v|--version
 raytracer-render-mpi glass.txt --aa u|uniform
 raytracer-render-mpi glass.txt -o p|picture.png
-raytracer |LOUD.TXT glass.txt scenes
+raytracer |LOUD.TXT SCAN.PLY glass.txt scenes spider.obj
 raytracer-import |SCAN.PLY scenes spider.obj
 raytracer-import sp|spider.obj
 raytracer-import spider.obj -o |LOUD.TXT glass.txt scenes
