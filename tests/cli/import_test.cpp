@@ -139,6 +139,10 @@ TEST(Import, TheRendererRendersAModelAsItsImportedScene) {
     ASSERT_EQ(runRenderer(args("square.txt", "text.ppm"), folder.path()).exitStatus, 0);
     EXPECT_EQ(folder.read("direct.ppm"), folder.read("text.ppm"));
 
+    const ProgramResult check = runRenderer({"--check", "square.obj"}, folder.path());
+    EXPECT_EQ(check.exitStatus, 0) << check.standardError;
+    EXPECT_THAT(check.standardOutput, HasSubstr("objects  3: 1 box, 2 polygons\nlights   2\n"));
+
     folder.write("bad.ply", "ply\nformat ascii 1.0\nelement vertex 1\nend_header\n");
     const ProgramResult bad = runRenderer(args("bad.ply", "bad.ppm"), folder.path());
     EXPECT_EQ(bad.exitStatus, 1);
