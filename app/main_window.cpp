@@ -27,6 +27,7 @@
 #include "app/scene_dialog.h"
 #include "app/scene_drop.h"
 #include "app/scene_file_check.h"
+#include "app/scene_saving.h"
 #include "scene/scene_loader.h"
 
 namespace rt {
@@ -64,7 +65,8 @@ QString cannotOpenText(const QString& path, const QString& reason) {
 MainWindow::MainWindow(Scene& scene, RenderOptions& options, QWidget* parent)
     : QMainWindow(parent), scene_(scene), options_(options), workerCount_(defaultWorkerCount()),
       canvas_(new Canvas(offscreenImage_, this)), chooseSceneFile_(rt::chooseSceneFile),
-      choosePictureFile_(rt::choosePictureFile), status_(*statusBar()) {
+      choosePictureFile_(rt::choosePictureFile), chooseSceneSaveFile_(rt::chooseSceneSaveFile),
+      status_(*statusBar()) {
     setWindowTitle(QStringLiteral("Ray Tracer by Quillmar"));
     setCentralWidget(canvas_);
     setFocusPolicy(Qt::StrongFocus);
@@ -110,6 +112,8 @@ void MainWindow::runCommand(int identifier) {
         loadScene();
     } else if (identifier == SAVE_PICTURE_COMMAND) {
         savePicture();
+    } else if (identifier == SAVE_SCENE_COMMAND) {
+        saveScene();
     } else if (identifier == QUIT_COMMAND) {
         QCoreApplication::exit(0); // the shutdown after the loop stops a running render
     } else if (identifier == STOP_COMMAND) {
@@ -271,6 +275,26 @@ void MainWindow::savePicture() {
     }
 }
 
+// The scene as it is open (a model imported, the camera moved) written as scene
+// text beside the chosen name and renamed into place.
+void MainWindow::saveScene() {
+    if (busy_) {
+        return;
+    }
+    const std::optional<QString> path = chooseSceneSaveFile_(this);
+    if (!path) {
+        return;
+    }
+    std::string error;
+    const QString name = QFileInfo(*path).fileName();
+    if (writeSceneFile(scene_, fileSystemPath(*path), error)) {
+        status_.showMessage(QStringLiteral("Saved %1").arg(name));
+    } else {
+        status_.showMessage(
+            QStringLiteral("Cannot save %1: %2").arg(name, QString::fromStdString(error)));
+    }
+}
+
 void MainWindow::beginRender(RenderMode mode) {
     if (busy_) {
         return;
@@ -390,8 +414,8 @@ void MainWindow::showOptionMarks() {
 // from `busy`, so a late end-of-frame call never undoes a newer render's state.
 void MainWindow::updateRenderMenus() {
     const bool busy = busy_;
-    for (int identifier : {OPEN_COMMAND, SAVE_PICTURE_COMMAND, PREVIEW_COMMAND, RENDER_COMMAND,
-                           NORMALS_COMMAND, DEPTH_COMMAND}) {
+    for (int identifier : {OPEN_COMMAND, SAVE_PICTURE_COMMAND, SAVE_SCENE_COMMAND, PREVIEW_COMMAND,
+                           RENDER_COMMAND, NORMALS_COMMAND, DEPTH_COMMAND}) {
         menuAction(identifier)->setEnabled(!busy);
     }
     menuAction(STOP_COMMAND)->setEnabled(busy);

@@ -64,6 +64,7 @@ public:
     const SceneReloader& sceneReloader() const { return reloader_; }
     void setSceneFileChooser(FileChooser chooser) { chooseSceneFile_ = std::move(chooser); }
     void setPictureFileChooser(FileChooser chooser) { choosePictureFile_ = std::move(chooser); }
+    void setSceneSaveChooser(FileChooser chooser) { chooseSceneSaveFile_ = std::move(chooser); }
 
 signals:
     void renderStarted();
@@ -92,6 +93,7 @@ private:
     void loadSceneFile(const QString& path);
     void reloadScene();
     void keepSceneOfUnreadableFile(const QString& reason);
+    void saveScene();
     void savePicture();
     void beginRender(RenderMode mode);
     void startRender();
@@ -120,6 +122,7 @@ private:
     QTimer repaintTimer_;
     FileChooser chooseSceneFile_;
     FileChooser choosePictureFile_;
+    FileChooser chooseSceneSaveFile_;
     StatusBar status_;
     SceneReloader reloader_;
     RenderThread renderThread_; // last: joined before the members it reads go

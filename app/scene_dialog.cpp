@@ -27,4 +27,22 @@ std::optional<QString> chooseSceneFile(QWidget* owner) {
     return dialog.selectedFiles().constFirst();
 }
 
+void configureSceneSaveDialog(QFileDialog& dialog) {
+    dialog.setWindowTitle(QStringLiteral("Save Scene As"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QString::fromLatin1(SCENE_FILE_FILTER));
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+}
+
+std::optional<QString> chooseSceneSaveFile(QWidget* owner) {
+    QFileDialog dialog(owner);
+    configureSceneSaveDialog(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
 } // namespace rt

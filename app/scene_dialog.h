@@ -19,4 +19,9 @@ void configureSceneDialog(QFileDialog& dialog);
 // Shows the dialog, modal to `owner`; nothing when the user cancels.
 std::optional<QString> chooseSceneFile(QWidget* owner);
 
+// The save dialog for File > Save Scene As...: scene files, "txt" appended to a
+// name typed without an extension.
+void configureSceneSaveDialog(QFileDialog& dialog);
+std::optional<QString> chooseSceneSaveFile(QWidget* owner);
+
 } // namespace rt

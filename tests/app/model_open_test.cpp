@@ -1,15 +1,18 @@
 // Models opened in the window: from the file dialog's second filter, a drop or a
 // reload of the model file, imported in memory with the status bar naming the
 // polygons and materials; a broken model shows where it broke and leaves nothing.
+// File > Save Scene As... writes the open scene as text that reads back the same.
 #include <QFile>
 #include <QFileDialog>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "../scene_bits.h"
 #include "app/scene_dialog.h"
 #include "app/status_bar.h"
 #include "app_test_support.h"
+#include "scene/scene_loader.h"
 
 using namespace rt;
 using namespace rt::test;
@@ -88,6 +91,34 @@ private slots:
         QVERIFY(drop(path));
         QCOMPARE(window->statusText(), QStringLiteral("Painted.PLY: 1 polygon, 1 material"));
         QCOMPARE(materialAt(*scene, 1).colour, (Vector3{1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0}));
+    }
+
+    void theOpenSceneSavesAsTextThatReadsBackTheSame() {
+        const QString model = folder.filePath(QStringLiteral("square.obj"));
+        writeFile(model, TWO_TRIANGLES);
+        QVERIFY(window->openSceneFile(model));
+        const QString saved = folder.filePath(QStringLiteral("square.txt"));
+        int chooserCalls = 0;
+        window->setSceneSaveChooser([&](QWidget*) {
+            ++chooserCalls;
+            return std::optional<QString>(saved);
+        });
+        window->menuAction(SAVE_SCENE_COMMAND)->trigger();
+        QCOMPARE(chooserCalls, 1);
+        QCOMPARE(window->statusText(), QStringLiteral("Saved square.txt"));
+        Scene reread;
+        const LoadReport report = loadSceneFile(QFile::encodeName(saved).toStdString(), reread);
+        QVERIFY(report.clean());
+        QCOMPARE(QString::fromStdString(
+                     test::firstDifference(test::sceneBits(reread), test::sceneBits(*scene))),
+                 QString());
+
+        // A folder that does not exist: nothing written, and the reason shown.
+        const QString nowhere = folder.filePath(QStringLiteral("missing/scene.txt"));
+        window->setSceneSaveChooser([&](QWidget*) { return std::optional<QString>(nowhere); });
+        window->runCommand(SAVE_SCENE_COMMAND);
+        QVERIFY(window->statusText().startsWith(QStringLiteral("Cannot save scene.txt: ")));
+        QVERIFY(!QFile::exists(nowhere));
     }
 
     void aBrokenModelSaysWhereAndLeavesNothing() {
