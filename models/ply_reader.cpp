@@ -257,13 +257,13 @@ public:
         if (length < 0) {
             fail("a list has a negative length");
         }
-        const std::uint64_t n = static_cast<std::uint64_t>(length);
+        // Compared before the conversion: an ASCII length may be any whole number.
         const std::size_t left = bytes_.size() - pos_;
         const std::size_t itemSize = format_ == Format::Ascii ? 1 : sizeOf(itemType);
-        if (n > left / itemSize) {
+        if (length > static_cast<double>(left / itemSize)) {
             ended();
         }
-        return n;
+        return static_cast<std::uint64_t>(length);
     }
 
     // Where the element being read starts: the place every message names.
