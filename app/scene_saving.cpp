@@ -1,4 +1,5 @@
-// Writing the open scene through the scene writer and a temporary output file.
+// Writing the open scene through the scene writer and a temporary output file,
+// the same two pieces raytracer-import writes its scenes with.
 #include "app/scene_saving.h"
 
 #include <cstdio>

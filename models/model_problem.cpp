@@ -1,4 +1,5 @@
-// Formats a model file's problems with their place.
+// Formats a model file's problems with their place, in the shapes that editors
+// and terminals turn into links.
 #include "models/model_problem.h"
 
 namespace rt {
