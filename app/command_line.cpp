@@ -20,7 +20,8 @@ std::optional<AppCommandLine> parseAppCommandLine(const QStringList& arguments) 
         QStringLiteral("N"));
     parser.addOption(threadsOption);
     parser.addPositionalArgument(QStringLiteral("scene"),
-                                 QStringLiteral("A scene file to open, as File > Open does."),
+                                 QStringLiteral("A scene file or a model (.obj, .ply) to open, "
+                                                "as File > Open does."),
                                  QStringLiteral("[SCENE.txt]"));
     const auto usageError = [&parser](const QString& message) {
         std::fprintf(stderr, "raytracer: %s\n%s", qPrintable(message),

@@ -22,12 +22,14 @@
 #include "app/canvas.h"
 #include "app/commands.h"
 #include "app/load_text.h"
+#include "app/model_opening.h"
 #include "app/picture_dialog.h"
 #include "app/picture_saving.h"
 #include "app/render_mode_name.h"
 #include "app/scene_dialog.h"
 #include "app/scene_drop.h"
 #include "app/scene_file_check.h"
+#include "app/scene_saving.h"
 #include "render/picture_limits.h"
 #include "render/readable_numbers.h"
 #include "scene/scene_loader.h"
@@ -55,7 +57,7 @@ MainWindow::MainWindow(Scene& scene, RenderOptions& options, QWidget* parent)
       canvas_(new Canvas(offscreenImage_, this)), chooseSceneFile_(rt::chooseSceneFile),
       choosePictureFile_(
           [this](QWidget* owner) { return rt::choosePictureFile(owner, suggestedPicturePath()); }),
-      status_(*statusBar()) {
+      chooseSceneSaveFile_(rt::chooseSceneSaveFile), status_(*statusBar()) {
     setWindowTitle(QStringLiteral("Ray Tracer by Quillmar"));
     setCentralWidget(canvas_);
     setFocusPolicy(Qt::StrongFocus);
@@ -101,6 +103,8 @@ void MainWindow::runCommand(int identifier) {
         loadScene();
     } else if (identifier == SAVE_PICTURE_COMMAND) {
         savePicture();
+    } else if (identifier == SAVE_SCENE_COMMAND) {
+        saveScene();
     } else if (identifier == QUIT_COMMAND) {
         QCoreApplication::exit(0); // the shutdown after the loop stops a running render
     } else if (identifier == STOP_COMMAND) {
@@ -213,6 +217,16 @@ bool MainWindow::openSceneFile(const QString& path) {
 // The scene holds what was read before any problem; the problem stays on show
 // until a load without one.
 void MainWindow::loadSceneFile(const QString& path) {
+    if (isModelPath(path)) {
+        const ModelOpening opening = openModel(path, scene_);
+        status_.showMessage(opening.summary.isEmpty() ? opening.problem : opening.summary);
+        if (opening.problem.isEmpty()) {
+            status_.clearProblem();
+        } else {
+            status_.showProblem(opening.problem);
+        }
+        return;
+    }
     const LoadReport report = rt::loadSceneFile(fileSystemPath(path), scene_);
     status_.showMessage(loadSummaryText(path, scene_));
     if (const QString problem = loadProblemText(path, report); problem.isEmpty()) {
@@ -259,6 +273,26 @@ void MainWindow::savePicture() {
         status_.showMessage(QStringLiteral("Saved %1 (%2x%3)")
                                 .arg(name, QString::number(fittedSize_.width),
                                      QString::number(fittedSize_.height)));
+    } else {
+        status_.showMessage(
+            QStringLiteral("Cannot save %1: %2").arg(name, QString::fromStdString(error)));
+    }
+}
+
+// The scene as it is open (a model imported, the camera moved) written as scene
+// text beside the chosen name and renamed into place.
+void MainWindow::saveScene() {
+    if (busy_) {
+        return;
+    }
+    const std::optional<QString> path = chooseSceneSaveFile_(this);
+    if (!path) {
+        return;
+    }
+    std::string error;
+    const QString name = QFileInfo(*path).fileName();
+    if (writeSceneFile(scene_, fileSystemPath(*path), error)) {
+        status_.showMessage(QStringLiteral("Saved %1").arg(name));
     } else {
         status_.showMessage(
             QStringLiteral("Cannot save %1: %2").arg(name, QString::fromStdString(error)));
@@ -413,8 +447,8 @@ void MainWindow::showOptionMarks() {
 // from `busy`, so a late end-of-frame call never undoes a newer render's state.
 void MainWindow::updateRenderMenus() {
     const bool busy = busy_;
-    for (int identifier : {OPEN_COMMAND, SAVE_PICTURE_COMMAND, PREVIEW_COMMAND, RENDER_COMMAND,
-                           NORMALS_COMMAND, DEPTH_COMMAND}) {
+    for (int identifier : {OPEN_COMMAND, SAVE_PICTURE_COMMAND, SAVE_SCENE_COMMAND, PREVIEW_COMMAND,
+                           RENDER_COMMAND, NORMALS_COMMAND, DEPTH_COMMAND}) {
         menuAction(identifier)->setEnabled(!busy);
     }
     menuAction(STOP_COMMAND)->setEnabled(busy);

@@ -66,6 +66,7 @@ public:
     QString suggestedPicturePath() const;
     void setSceneFileChooser(FileChooser chooser) { chooseSceneFile_ = std::move(chooser); }
     void setPictureFileChooser(FileChooser chooser) { choosePictureFile_ = std::move(chooser); }
+    void setSceneSaveChooser(FileChooser chooser) { chooseSceneSaveFile_ = std::move(chooser); }
 
 signals:
     void renderStarted();
@@ -94,6 +95,7 @@ private:
     void loadSceneFile(const QString& path);
     void reloadScene();
     void keepSceneOfUnreadableFile(const QString& reason);
+    void saveScene();
     void savePicture();
     void beginRender(RenderMode mode);
     bool makeOffscreenImage(PictureSize client);
@@ -125,6 +127,7 @@ private:
     QTimer repaintTimer_;
     FileChooser chooseSceneFile_;
     FileChooser choosePictureFile_;
+    FileChooser chooseSceneSaveFile_;
     StatusBar status_;
     SceneReloader reloader_;
     RenderThread renderThread_; // last: joined before the members it reads go

@@ -1,5 +1,5 @@
-// The file-open dialog for scene files: *.txt, existing files only, "txt"
-// appended to a name typed without an extension.
+// The file-open dialog for scene files (*.txt) and models (*.obj, *.ply):
+// existing files only, "txt" appended to a name typed without an extension.
 #pragma once
 
 #include <optional>
@@ -18,5 +18,10 @@ void configureSceneDialog(QFileDialog& dialog);
 
 // Shows the dialog, modal to `owner`; nothing when the user cancels.
 std::optional<QString> chooseSceneFile(QWidget* owner);
+
+// The save dialog for File > Save Scene As...: scene files, "txt" appended to a
+// name typed without an extension.
+void configureSceneSaveDialog(QFileDialog& dialog);
+std::optional<QString> chooseSceneSaveFile(QWidget* owner);
 
 } // namespace rt

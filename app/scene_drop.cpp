@@ -6,6 +6,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "app/model_opening.h"
+
 namespace rt {
 
 namespace {
@@ -15,8 +17,9 @@ QString refusalOf(const QString& path) {
     if (info.isDir()) {
         return QStringLiteral("is a folder");
     }
-    if (info.suffix().compare(QStringLiteral("txt"), Qt::CaseInsensitive) != 0) {
-        return QStringLiteral("not a scene file (*.txt)");
+    if (info.suffix().compare(QStringLiteral("txt"), Qt::CaseInsensitive) != 0 &&
+        !isModelPath(path)) {
+        return QStringLiteral("not a scene file (*.txt) or a model (*.obj, *.ply)");
     }
     return {};
 }

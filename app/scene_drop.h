@@ -1,5 +1,5 @@
-// What a drop on the window offers: the scene file to open among the dropped
-// items, or why none of them is one.
+// What a drop on the window offers: the scene file or model to open among the
+// dropped items, or why none of them is one.
 #pragma once
 
 #include <QString>
@@ -14,12 +14,13 @@ QStringList droppedLocalItems(const QMimeData* data);
 
 struct DropChoice {
     QString path;    // the item to open, or the one refused
-    QString refusal; // empty when `path` is a scene file
+    QString refusal; // empty when `path` is a scene file or a model
 };
 
-// The first item named as a scene file ("*.txt", any letter case) that is no
-// folder; without one, the first item with its reason ("is a folder", "not a
-// scene file (*.txt)"). Whether the file can be read is left to opening it.
+// The first item named as a scene file ("*.txt", any letter case) or a model
+// ("*.obj", "*.ply") that is no folder; without one, the first item with its
+// reason ("is a folder", "not a scene file (*.txt) or a model (*.obj, *.ply)").
+// Whether the file can be read is left to opening it.
 DropChoice chooseDroppedScene(const QStringList& items);
 
 } // namespace rt

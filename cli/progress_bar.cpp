@@ -15,7 +15,8 @@ constexpr int BAR_WIDTH = 40;
 
 } // namespace
 
-ProgressBar::ProgressBar(bool wanted) : shown_(wanted && isatty(STDERR_FILENO) == 1) {}
+ProgressBar::ProgressBar(bool wanted, const char* label)
+    : shown_(wanted && isatty(STDERR_FILENO) == 1), label_(label) {}
 
 void ProgressBar::update(int rowsFinished, int rows) {
     if (!shown_ || rows <= 0) {
@@ -29,7 +30,7 @@ void ProgressBar::update(int rowsFinished, int rows) {
     const int filled = BAR_WIDTH * percent / 100;
     const std::string bar = std::string(static_cast<std::size_t>(filled), '#') +
                             std::string(static_cast<std::size_t>(BAR_WIDTH - filled), '.');
-    std::fprintf(stderr, "\rrendering [%s] %3d%%", bar.c_str(), percent);
+    std::fprintf(stderr, "\r%s [%s] %3d%%", label_, bar.c_str(), percent);
     std::fflush(stderr);
 }
 

@@ -6,8 +6,9 @@ namespace rt {
 
 class ProgressBar {
 public:
-    // Shows nothing when `wanted` is false or stderr is not a terminal.
-    explicit ProgressBar(bool wanted);
+    // Shows nothing when `wanted` is false or stderr is not a terminal; `label`
+    // names the work.
+    explicit ProgressBar(bool wanted, const char* label = "rendering");
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
     // Clears the line too, so that a run left early (interrupted) never glues its
@@ -20,6 +21,7 @@ public:
 
 private:
     bool shown_;
+    const char* label_;
     int lastPercent_ = -1;
 };
 

@@ -8,6 +8,7 @@
 #include "cli/interrupt.h"
 #include "cli/job_steps.h"
 #include "cli/messages.h"
+#include "cli/model_input.h"
 #include "cli/progress_bar.h"
 
 namespace rt {
@@ -38,7 +39,7 @@ RenderResult render(const CommandLine& line, const Scene& scene, const RenderOpt
 
 int runRenderJob(const CommandLine& line) {
     Scene scene;
-    if (!acceptLoadedScene(line, loadSceneFile(line.scene, scene)) || !fittedPicture(line, scene)) {
+    if (!loadRenderInput(line, scene) || !fittedPicture(line, scene)) {
         return EXIT_FAILED;
     }
     // From here on a signal must let the temporary file be removed.

@@ -9,6 +9,7 @@
 
 #include "cli/job_steps.h"
 #include "cli/messages.h"
+#include "cli/model_input.h"
 #include "geometry/object_bounds.h"
 #include "scene/scene_loader.h"
 
@@ -96,7 +97,23 @@ std::string sceneSummary(const Scene& scene) {
     return text.str();
 }
 
+// A model is imported as for a render; with --strict a warning fails the check.
+int checkModel(const CommandLine& line) {
+    const std::optional<ImportedModel> model = importModelToRender(line);
+    if (!model) {
+        return EXIT_FAILED;
+    }
+    if (messagesShown()) {
+        std::cout << "scene    " << line.scene.string() << "\n"
+                  << sceneSummary(model->scene) << std::flush;
+    }
+    return line.strict && !model->warnings.empty() ? EXIT_FAILED : EXIT_RENDERED;
+}
+
 int checkScene(const CommandLine& line) {
+    if (isModelFile(line.scene)) {
+        return checkModel(line);
+    }
     Scene scene;
     const LoadReport report = loadSceneFile(line.scene, scene);
     if (report.opened && messagesShown()) {

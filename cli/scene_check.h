@@ -15,6 +15,7 @@ std::string sceneSummary(const Scene& scene);
 
 // Prints the summary on stdout and the load's messages on stderr; the exit
 // status is 1 when loading stopped short (or, with --strict, warned), else 0.
+// A model (.obj, .ply) is imported as raytracer-render would import it.
 int checkScene(const CommandLine& line);
 
 } // namespace rt

@@ -13,10 +13,12 @@
 #include "cli/interrupt.h"
 #include "cli/job_steps.h"
 #include "cli/messages.h"
+#include "cli/model_input.h"
 #include "cli/progress_bar.h"
 #include "cluster/mpi_render_job.h"
 #include "cluster/row_blocks.h"
 #include "cluster/scene_bytes.h"
+#include "scene/scene_writer.h"
 
 namespace rt {
 
@@ -36,7 +38,27 @@ struct Preparation {
 };
 
 // The same checks, messages and order as raytracer-render; false once one failed.
-bool prepare(const CommandLine& line, Preparation& job) {
+// A model is imported here and sent to the other ranks as scene text, which
+// reads back to the very same scene.
+bool prepareModel(const CommandLine& line, Preparation& job) {
+    std::optional<ImportedModel> model = importModelToRender(line);
+    if (!model) {
+        return false;
+    }
+    std::optional<std::string> text = sceneText(model->scene);
+    if (!text) {
+        reportError(line.scene.string() + ": the imported scene cannot be written as text");
+        return false;
+    }
+    job.sceneBytes = std::move(*text);
+    job.scene = std::move(model->scene);
+    return true;
+}
+
+bool loadInput(const CommandLine& line, Preparation& job) {
+    if (isModelFile(line.scene)) {
+        return prepareModel(line, job);
+    }
     LoadReport report = readSceneBytes(line.scene, job.sceneBytes);
     if (report.opened) {
         const std::optional<LoadProblem> readFailure = report.problem;
@@ -45,7 +67,11 @@ bool prepare(const CommandLine& line, Preparation& job) {
             report.problem = readFailure; // the first problem in the file comes before it
         }
     }
-    if (!acceptLoadedScene(line, report)) {
+    return acceptLoadedScene(line, report);
+}
+
+bool prepare(const CommandLine& line, Preparation& job) {
+    if (!loadInput(line, job)) {
         return false;
     }
     const std::optional<PictureSize> size = fittedPicture(line, job.scene);

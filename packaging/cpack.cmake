@@ -29,7 +29,8 @@ single keys.")
 set(CPACK_COMPONENT_RENDER_DESCRIPTION
     "ray tracer for scene files: the headless renderer
 raytracer-render renders a scene file to a PNG or PPM picture from the command
-line on every core, with exactly the pixels of the desktop application.")
+line on every core, with exactly the pixels of the desktop application.
+raytracer-import turns Wavefront OBJ and PLY models into scene files.")
 set(CPACK_COMPONENT_MPI_DESCRIPTION
     "ray tracer for scene files: the renderer for MPI clusters
 raytracer-render-mpi renders one picture across many machines with MPI, started

@@ -4,7 +4,7 @@
 # real packages; CI runs it on its own, as it needs root.
 set(package_tests ${PROJECT_SOURCE_DIR}/tests/package)
 
-set(pages ${man_sources}/raytracer-render.1)
+set(pages ${man_sources}/raytracer-render.1 ${man_sources}/raytracer-import.1)
 if(TARGET raytracer)
     list(APPEND pages ${man_sources}/raytracer.1)
 endif()
@@ -16,7 +16,8 @@ add_test(NAME packaging.man_pages COMMAND ${package_tests}/man_pages_test.sh ${p
 add_test(NAME packaging.completion
          COMMAND ${package_tests}/completion_test.sh ${CMAKE_CURRENT_SOURCE_DIR}/raytracer.bash-completion)
 
-set(programs raytracer-render=$<TARGET_FILE:raytracer-render>)
+set(programs raytracer-render=$<TARGET_FILE:raytracer-render>
+             raytracer-import=$<TARGET_FILE:raytracer-import>)
 if(TARGET raytracer)
     list(APPEND programs raytracer=$<TARGET_FILE:raytracer>)
     add_test(NAME packaging.desktop_entry

@@ -152,7 +152,13 @@ inline std::string firstDifference(const std::string& a, const std::string& b) {
         const bool moreLeft = static_cast<bool>(std::getline(left, l));
         const bool moreRight = static_cast<bool>(std::getline(right, r));
         if (!moreLeft || !moreRight || l != r) {
-            return "'" + (moreLeft ? l : "<end>") + "' against '" + (moreRight ? r : "<end>") + "'";
+            // Appended piece by piece: GCC 12 warns (-Wrestrict) about "'" + std::string.
+            std::string text = "'";
+            text += moreLeft ? l : "<end>";
+            text += "' against '";
+            text += moreRight ? r : "<end>";
+            text += "'";
+            return text;
         }
     }
 }

@@ -111,8 +111,8 @@ inline bool actionChecked(const MainWindow& window, int identifier) {
 
 // Idle: the render commands, Open and Save enabled, Stop greyed; Rendering: the opposite.
 inline bool menusShowBusy(const MainWindow& window, bool busy) {
-    for (int identifier : {OPEN_COMMAND, SAVE_PICTURE_COMMAND, PREVIEW_COMMAND, RENDER_COMMAND,
-                           NORMALS_COMMAND, DEPTH_COMMAND}) {
+    for (int identifier : {OPEN_COMMAND, SAVE_PICTURE_COMMAND, SAVE_SCENE_COMMAND, PREVIEW_COMMAND,
+                           RENDER_COMMAND, NORMALS_COMMAND, DEPTH_COMMAND}) {
         if (actionEnabled(window, identifier) == busy) {
             return false;
         }

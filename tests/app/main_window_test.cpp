@@ -33,6 +33,7 @@ const std::vector<ExpectedMenu> START_UP_MENUS = {
     {"File",
      {{"Open - o", 100, false, true},
       {"Save Picture As... - s", 120, false, true},
+      {"Save Scene As...", 140, false, true},
       {"Live Reload", 130, true, true},
       {nullptr, 0, false, true},
       {"Quit - q", 110, false, true}}},
@@ -331,7 +332,8 @@ private slots:
     void sceneDialogOffersSceneFilesThatExist() {
         QFileDialog dialog;
         configureSceneDialog(dialog);
-        QCOMPARE(dialog.nameFilters(), QStringList{QStringLiteral("Vostrel Scene Files (*.txt)")});
+        QCOMPARE(dialog.nameFilters(), (QStringList{QStringLiteral("Vostrel Scene Files (*.txt)"),
+                                                    QStringLiteral("Models (*.obj *.ply)")}));
         QCOMPARE(dialog.fileMode(), QFileDialog::ExistingFile);
         QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptOpen);
         QCOMPARE(dialog.defaultSuffix(), QStringLiteral("txt"));

@@ -78,10 +78,12 @@ private slots:
                                          << "Two.Txt: 2 objects, 1 light";
         QTest::newRow("another kind first") << QStringList{"photo.png", "two.txt"} << "two.txt"
                                             << "two.txt: 2 objects, 1 light";
-        QTest::newRow("another kind") << QStringList{"photo.png"} << ""
-                                      << "Cannot open photo.png: not a scene file (*.txt)";
-        QTest::newRow("no suffix") << QStringList{"README"} << ""
-                                   << "Cannot open README: not a scene file (*.txt)";
+        QTest::newRow("another kind")
+            << QStringList{"photo.png"} << ""
+            << "Cannot open photo.png: not a scene file (*.txt) or a model (*.obj, *.ply)";
+        QTest::newRow("no suffix")
+            << QStringList{"README"} << ""
+            << "Cannot open README: not a scene file (*.txt) or a model (*.obj, *.ply)";
         QTest::newRow("folder") << QStringList{"scenes/"} << ""
                                 << "Cannot open scenes: is a folder";
         QTest::newRow("folder named as a scene") << QStringList{"old.txt/"} << ""

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sources the bash completion of the three programs and checks what it offers for a
+# Sources the bash completion of the four programs and checks what it offers for a
 # table of command lines: option names, option values, and file names by extension.
 # Usage: completion_test.sh COMPLETION_FILE
 set -uo pipefail
@@ -19,7 +19,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 mkdir scenes
-touch glass.txt LOUD.TXT picture.png old.PPM photo.jpg notes.md scenes/inner.txt
+touch glass.txt LOUD.TXT picture.png old.PPM photo.jpg notes.md scenes/inner.txt spider.obj \
+    SCAN.PLY spider.mtl
 
 # Completes the last of the given words as bash would, through the function that
 # `complete` registered for the first word; prints the offers sorted, on one line.
@@ -62,7 +63,7 @@ while IFS='|' read -r typed expected; do
         failures=$((failures + 1))
     fi
 done <<'CASES'
-raytracer-render |LOUD.TXT glass.txt scenes
+raytracer-render |LOUD.TXT SCAN.PLY glass.txt scenes spider.obj
 raytracer-render gl|glass.txt
 raytracer-render scenes/|scenes/inner.txt
 raytracer-render glass.txt -o |old.PPM picture.png scenes
@@ -85,7 +86,14 @@ raytracer-render --check gl|glass.txt
 raytracer-render --v|--version
 raytracer-render-mpi glass.txt --aa u|uniform
 raytracer-render-mpi glass.txt -o p|picture.png
-raytracer |LOUD.TXT glass.txt scenes
+raytracer |LOUD.TXT SCAN.PLY glass.txt scenes spider.obj
+raytracer-import |SCAN.PLY scenes spider.obj
+raytracer-import sp|spider.obj
+raytracer-import spider.obj -o |LOUD.TXT glass.txt scenes
+raytracer-import --up |y z
+raytracer-import --up=z|z
+raytracer-import --o|--objects-only --output
+raytracer-import --no|--no-floor
 raytracer --t|--threads
 raytracer --threads 2 gl|glass.txt
 CASES

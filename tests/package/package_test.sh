@@ -109,11 +109,13 @@ for package in raytracer raytracer-render raytracer-scenes; do
 done
 dpkg -L "${packages[@]}" 2>/dev/null | grep -vx '/\.' | sort -u >"$work/listed"
 grep -qx /usr/bin/raytracer-render "$work/listed" || fail "dpkg -L does not list /usr/bin/raytracer-render"
+grep -qx /usr/bin/raytracer-import "$work/listed" || fail "dpkg -L does not list /usr/bin/raytracer-import"
 
 step "raytracer-render --version, and a render of an installed example scene"
 version=$(sed -nE 's/^project\(raytracer VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
 tests/package/version_test.sh "$version" raytracer-render=/usr/bin/raytracer-render \
-    raytracer=/usr/bin/raytracer || fail "--version of the installed programs"
+    raytracer-import=/usr/bin/raytracer-import raytracer=/usr/bin/raytracer ||
+    fail "--version of the installed programs"
 scene=/usr/share/raytracer/scenes/glass-and-mirror.txt
 [ -f "$scene" ] || fail "$scene is not installed"
 reference=/usr/share/doc/raytracer-scenes/scene-format.md
@@ -125,6 +127,13 @@ reference=/usr/share/doc/raytracer-scenes/scene-format.md
     fail "the installed raytracer-render could not render $scene"
 size=$(identify -format '%m %wx%h' "$work/glass.png" 2>&1)
 [ "$size" = "PNG 80x60" ] || fail "the render of $scene is '$size', expected a PNG of 80x60"
+
+step "raytracer-import of a model, and a render of the scene it wrote"
+printf 'v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n' >"$work/square.obj"
+/usr/bin/raytracer-import "$work/square.obj" -o "$work/square.txt" --quiet ||
+    fail "the installed raytracer-import could not import a square"
+/usr/bin/raytracer-render "$work/square.txt" -o "$work/square.png" --size 80x60 --quiet --strict ||
+    fail "the installed raytracer-render could not render the imported square"
 
 step "the menu entry, its icon and the metainfo"
 desktop=/usr/share/applications/raytracer.desktop
@@ -176,7 +185,7 @@ grep -q '<project_license>MIT</project_license>' /usr/share/metainfo/*raytracer*
     fail "the installed metainfo does not name the MIT licence"
 
 step "man pages and completion"
-for page in raytracer raytracer-render; do
+for page in raytracer raytracer-render raytracer-import; do
     where=$(man -w "$page" 2>&1) || fail "man -w $page: $where"
     [ "$where" = "/usr/share/man/man1/$page.1.gz" ] || fail "man -w $page found $where"
     man -P cat "$page" 2>/dev/null | grep -q "^SCENE FILES" ||

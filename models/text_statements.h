@@ -1,0 +1,76 @@
+// The statements of a line-based model text (OBJ, MTL, an ASCII PLY body): blank-
+// separated words, each with its line, "#" comments, a backslash that joins lines.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace rt {
+
+struct Word {
+    std::string_view text;
+    std::uint64_t line = 0;
+};
+
+class TextStatements {
+public:
+    explicit TextStatements(std::string_view text) : text_(text) {}
+
+    // The next statement that holds at least one word; false at the end of the text.
+    bool next(std::vector<Word>& words);
+
+    // Characters read so far, for a progress bar.
+    std::size_t position() const { return pos_; }
+
+private:
+    bool atLineJoin() const;
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    std::uint64_t line_ = 1;
+};
+
+inline bool TextStatements::atLineJoin() const {
+    if (text_[pos_] != '\\') {
+        return false;
+    }
+    const std::string_view rest = text_.substr(pos_ + 1);
+    return rest.starts_with('\n') || rest.starts_with("\r\n");
+}
+
+inline bool TextStatements::next(std::vector<Word>& words) {
+    words.clear();
+    while (pos_ < text_.size()) {
+        const char c = text_[pos_];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+            ++pos_;
+        } else if (c == '\n') {
+            ++pos_;
+            ++line_;
+            if (!words.empty()) {
+                return true;
+            }
+        } else if (c == '#') { // a comment starts where a word would
+            const std::size_t end = text_.find('\n', pos_);
+            pos_ = end == std::string_view::npos ? text_.size() : end;
+        } else if (atLineJoin()) {
+            pos_ = text_.find('\n', pos_) + 1;
+            ++line_;
+        } else {
+            const std::size_t start = pos_;
+            while (pos_ < text_.size()) {
+                const char d = text_[pos_];
+                if (d == ' ' || d == '\t' || d == '\r' || d == '\n' || d == '\f' || d == '\v' ||
+                    atLineJoin()) {
+                    break;
+                }
+                ++pos_;
+            }
+            words.push_back({text_.substr(start, pos_ - start), line_});
+        }
+    }
+    return !words.empty(); // the last statement may lack its line end
+}
+
+} // namespace rt
