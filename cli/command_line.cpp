@@ -137,10 +137,11 @@ struct RawOptions {
 void describeOptions(CLI::App& app, RawOptions& raw, CommandLine& line) {
     app.set_version_flag("--version", versionLine(app.get_name()), "print the version and exit");
     app.add_option("SCENE", raw.scene, "the scene file to render")->required()->type_name("");
-    app.add_option("-o,--output", raw.output, "the picture to write: OUT.png or OUT.ppm (binary)")
-        ->required()
-        ->type_name("OUT")
-        ->check(pictureNameValidator());
+    // Required unless --check, which parseCommandLine sees to.
+    CLI::Option* output = app.add_option("-o,--output", raw.output,
+                                         "the picture to write: OUT.png or OUT.ppm (binary)")
+                              ->type_name("OUT")
+                              ->check(pictureNameValidator());
     app.add_option("--mode", raw.mode, "preview, render, normals or depth (default render)")
         ->type_name("MODE")
         ->check(choiceValidator(MODES));
@@ -172,12 +173,16 @@ void describeOptions(CLI::App& app, RawOptions& raw, CommandLine& line) {
                  "after the render: time, primary rays, all rays, rays per second");
     app.add_flag("--strict", line.strict, "a scene file with a read problem is an error");
     app.add_flag("--quiet", line.quiet, "no progress bar");
+    app.add_flag("--check", line.check,
+                 "only load the scene: tell what it holds, every warning and its first problem "
+                 "(exit status 1 on a problem)")
+        ->excludes(output);
 }
 
 void applyOptions(const RawOptions& raw, CommandLine& line) {
     line.scene = raw.scene;
     line.output = raw.output;
-    line.format = *imageFormatFor(line.output);
+    line.format = imageFormatFor(line.output).value_or(ImageFormat::Png);
     line.mode = MODES.at(raw.mode);
     const ClientSize size = *clientSizeFrom(raw.size);
     line.clientWidth = size.width;
@@ -208,6 +213,9 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     describeOptions(app, raw, line);
     try {
         app.parse(argc, argv);
+        if (!line.check && raw.output.empty()) {
+            throw CLI::RequiredError(app.get_option("--output")->get_name());
+        }
     } catch (const CLI::Success& helpOrVersion) {
         std::ostringstream unshown;
         return {std::nullopt, messagesShown() ? app.exit(helpOrVersion)

@@ -31,6 +31,7 @@ struct CommandLine {
     bool statistics = false;
     bool strict = false;
     bool quiet = false;
+    bool check = false; // only load the scene and tell what it holds and its messages
 };
 
 // Limits of --size: beyond them the picture's memory alone is unreasonable.

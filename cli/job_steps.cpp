@@ -10,27 +10,29 @@
 
 namespace rt {
 
-// A problem with a place in the file is told as FILE:LINE:COLUMN, as compilers do,
-// so that editors can jump to it.
+// A message with a place in the file is told as FILE:LINE:COLUMN, as compilers
+// do, so that editors can jump to it.
+void reportLoadMessages(const std::string& file, const LoadReport& report, LoadMessageStyle style) {
+    for (const LoadMessage& message : loadMessages(report)) {
+        const bool isError =
+            message.stoppedLoading ? style.problemIsError : style.warningsAreErrors;
+        const std::string text =
+            message.text +
+            (message.stoppedLoading && !isError ? "; rendering what was read before it" : "");
+        if (message.line > 0) {
+            reportSceneProblem(file, message.line, message.column, isError, text);
+        } else if (isError) {
+            reportError(file + ": " + text);
+        } else {
+            reportWarning(file + ": " + text);
+        }
+    }
+}
+
 bool acceptLoadedScene(const CommandLine& line, const LoadReport& report) {
-    if (report.clean()) {
-        return true;
-    }
     const bool fatal = !report.opened || line.strict;
-    if (report.opened && report.problem && report.problem->line > 0) {
-        const LoadProblem& problem = *report.problem;
-        reportSceneProblem(line.scene.string(), problem.line, problem.column, fatal,
-                           "expected " + problem.expected +
-                               (fatal ? "" : "; rendering what was read before it"));
-        return !fatal;
-    }
-    const std::string message = line.scene.string() + ": " + describe(report);
-    if (fatal) {
-        reportError(message);
-        return false;
-    }
-    reportWarning(message + "; rendering what was read before it");
-    return true;
+    reportLoadMessages(line.scene.string(), report, {fatal, fatal});
+    return report.clean() || !fatal;
 }
 
 std::optional<PictureSize> fittedPicture(const CommandLine& line, const Scene& scene) {

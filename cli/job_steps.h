@@ -4,17 +4,28 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "cli/command_line.h"
 #include "render/output_file.h"
-#include "render/picture_buffer.h"
 #include "render/parallel_frame.h"
+#include "render/picture_buffer.h"
 #include "scene/scene_loader.h"
 
 namespace rt {
 
+// Which messages of a load are errors rather than warnings.
+struct LoadMessageStyle {
+    bool problemIsError = false; // the problem that stopped loading, or the failure to open
+    bool warningsAreErrors = false;
+};
+
+// Every warning and the problem of a load on stderr, in file order.
+void reportLoadMessages(const std::string& file, const LoadReport& report, LoadMessageStyle style);
+
 // A scene that cannot be opened is an error; one that stops making sense part
-// way is rendered as far as it was read, unless --strict. Reports either on stderr.
+// way is rendered as far as it was read, and one with warnings rendered as
+// read, unless --strict. Reports each on stderr.
 bool acceptLoadedScene(const CommandLine& line, const LoadReport& report);
 
 // The picture fitted to the camera inside --size; nothing (reported) when no pixel is left.

@@ -3,6 +3,7 @@
 #include "cli/command_line.h"
 #include "cli/interrupt.h"
 #include "cli/render_job.h"
+#include "cli/scene_check.h"
 
 int main(int argc, char** argv) {
     rt::installInterruptHandlers();
@@ -10,5 +11,6 @@ int main(int argc, char** argv) {
     if (!parsed.commandLine) {
         return parsed.exitStatus;
     }
-    return rt::runRenderJob(*parsed.commandLine);
+    const rt::CommandLine& line = *parsed.commandLine;
+    return line.check ? rt::checkScene(line) : rt::runRenderJob(line);
 }

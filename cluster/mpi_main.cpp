@@ -7,6 +7,7 @@
 #include "cli/command_line.h"
 #include "cli/interrupt.h"
 #include "cli/messages.h"
+#include "cli/scene_check.h"
 #include "cluster/mpi_render_job.h"
 
 namespace {
@@ -63,5 +64,9 @@ int main(int argc, char** argv) {
     if (!parsed.commandLine) {
         return endProcess({parsed.exitStatus, true});
     }
-    return endProcess(rt::runMpiRenderJob(*parsed.commandLine, rank, ranks));
+    const rt::CommandLine& line = *parsed.commandLine;
+    if (line.check) { // nothing to share out: rank 0 loads the scene and tells about it
+        return endProcess({rank == 0 ? rt::checkScene(line) : rt::EXIT_RENDERED, true});
+    }
+    return endProcess(rt::runMpiRenderJob(line, rank, ranks));
 }

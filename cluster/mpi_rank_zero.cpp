@@ -6,14 +6,15 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "cli/interrupt.h"
 #include "cli/job_steps.h"
 #include "cli/messages.h"
-#include "cluster/mpi_render_job.h"
 #include "cli/progress_bar.h"
+#include "cluster/mpi_render_job.h"
 #include "cluster/row_blocks.h"
 #include "cluster/scene_bytes.h"
 
@@ -38,9 +39,10 @@ struct Preparation {
 bool prepare(const CommandLine& line, Preparation& job) {
     LoadReport report = readSceneBytes(line.scene, job.sceneBytes);
     if (report.opened) {
-        const LoadReport parsed = loadSceneBytes(job.sceneBytes, job.scene);
-        if (parsed.problem) {
-            report = parsed; // the first problem in the file comes before a failed read
+        const std::optional<LoadProblem> readFailure = report.problem;
+        report = loadSceneBytes(job.sceneBytes, job.scene); // its warnings too
+        if (!report.problem) {
+            report.problem = readFailure; // the first problem in the file comes before it
         }
     }
     if (!acceptLoadedScene(line, report)) {

@@ -22,16 +22,35 @@ namespace {
 
 constexpr std::size_t MAX_COMMENT_LENGTH = 1000;
 
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool continuesWord(char c) {
+    return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_';
+}
+
 // Reads the tokens of one record from `Tokens` (TextReader, or the stream itself
-// through StreamExtractionReader); remembers where reading first failed.
+// through StreamExtractionReader); remembers where reading first failed, and
+// what it passed over that the writer hardly meant.
 template <typename Tokens> class RecordReader {
 public:
+    using Mark = typename Tokens::Mark;
+
     explicit RecordReader(Tokens& input) : input_(input) {}
 
     bool good() const { return !input_.fail(); }
 
     // The record letter: the next non-blank character. False at the end of input.
-    bool letter(char& c) { return input_.readChar(c); }
+    bool letter(char& c) {
+        if (!input_.readChar(c)) {
+            return false;
+        }
+        if (!strayWordDone_) {
+            letterAt_ = input_.consumed();
+        }
+        return true;
+    }
 
     void skip(int count, const char* what = "a separator") {
         for (int i = 0; i < count; ++i) {
@@ -94,43 +113,122 @@ public:
                             permeability);
     }
 
-    void comment() { input_.ignoreLine(MAX_COMMENT_LENGTH); }
+    void comment() {
+        if (input_.ignoreLine(MAX_COMMENT_LENGTH) && !longCommentSeen_) {
+            longCommentSeen_ = true;
+            warn(input_.here(), "comment longer than " + std::to_string(MAX_COMMENT_LENGTH) +
+                                    " characters; the rest of the line is read as records");
+        }
+    }
 
-    // The stream offset where reading first failed, and what was expected there.
-    std::streamoff failureOffset() const { return failureOffset_; }
-    const std::string& expected() const { return expected_; }
+    // The letter just read starts no record and is dropped. The first word
+    // outside a comment that starts no record is worth a warning: it is most
+    // likely a record whose letter was mistyped, and is now missing.
+    void dropped(char c) {
+        if (strayWordDone_) {
+            return;
+        }
+        if (strayWord_.empty()) {
+            if (isAsciiLetter(c)) {
+                strayWord_.assign(1, c);
+                strayWordStart_ = input_.lastRead();
+                strayWordEnd_ = letterAt_;
+            }
+            return;
+        }
+        if (continuesWord(c) && strayWordEnd_ >= 0 && letterAt_ == strayWordEnd_ + 1) {
+            strayWord_ += c;
+            strayWordEnd_ = letterAt_;
+            return;
+        }
+        endStrayWord();
+    }
+
+    // 'A' and the letter after it, which chose neither the air nor the ambient
+    // light: both are dropped, as one word when they stand together.
+    void droppedPair(const Mark& aPlace, std::int64_t aAt, char second) {
+        if (strayWordDone_) {
+            return;
+        }
+        if (!strayWord_.empty() && strayWordEnd_ >= 0 && aAt == strayWordEnd_ + 1) {
+            strayWord_ += 'A';
+        } else {
+            endStrayWord(); // a word before the 'A' ends there
+            if (strayWordDone_) {
+                return;
+            }
+            strayWord_.assign(1, 'A');
+            strayWordStart_ = aPlace;
+        }
+        strayWordEnd_ = aAt;
+        dropped(second);
+    }
+
+    // A record letter, or the end of input, ends the word being gathered.
+    void endStrayWord() {
+        if (strayWordDone_ || strayWord_.empty()) {
+            return;
+        }
+        strayWordDone_ = true;
+        warn(strayWordStart_,
+             "'" + strayWord_ + "' is not a record; skipped to the next record letter");
+    }
+
+    // The place of the letter just read, and how far reading had come then.
+    Mark letterPlace() { return input_.lastRead(); }
+    std::int64_t letterOffset() const { return letterAt_; }
+
     bool failedInRecord() const { return !expected_.empty(); }
-    // True when the failed read consumed a whole number that was out of range,
-    // so that the report can point at its first character, not past its last.
-    bool failedAfterNumber() const { return failedAfterNumber_; }
+    const std::string& expected() const { return expected_; }
 
     // A failure at the record letter (the end of input) is the normal end.
     void noteFailure(const char* what) {
         if (expected_.empty()) {
             expected_ = what;
-            failureOffset_ = currentOffset();
+            failure_ = input_.here();
             if (input_.eof()) {
                 expected_ += " before the end of the file";
             }
         }
     }
 
-    // The number was all there, so the end of the file is never the cause.
+    // The number was all there, so the end of the file is never the cause, and
+    // the report points at its first character, not past its last.
     void noteOutOfRange(const char* what) {
         if (expected_.empty()) {
             expected_ = what;
-            failureOffset_ = currentOffset();
-            failedAfterNumber_ = true;
+            failure_ = input_.numberStart();
+        }
+    }
+
+    // Lines and columns for everything noted, once reading is over.
+    void finish(LoadReport& report) {
+        endStrayWord();
+        for (const auto& [mark, message] : warnings_) {
+            const TextPlace place = input_.resolve(mark);
+            report.warnings.push_back({place.line, place.column, message});
+        }
+        if (failedInRecord()) {
+            const TextPlace place = input_.resolve(failure_);
+            report.problem = LoadProblem{place.line, place.column, expected_};
         }
     }
 
 private:
-    std::streamoff currentOffset() const { return input_.offset(); }
+    void warn(const Mark& mark, std::string message) {
+        warnings_.emplace_back(mark, std::move(message));
+    }
 
     Tokens& input_;
-    std::streamoff failureOffset_ = -1;
+    Mark failure_{};
     std::string expected_;
-    bool failedAfterNumber_ = false;
+    std::vector<std::pair<Mark, std::string>> warnings_;
+    bool longCommentSeen_ = false;
+    std::int64_t letterAt_ = -1; // characters consumed after the last letter read
+    std::string strayWord_;
+    Mark strayWordStart_{};
+    std::int64_t strayWordEnd_ = -1;
+    bool strayWordDone_ = false;
 };
 
 // Reads four vectors (a point and three axes) and the material of a solid.
@@ -189,94 +287,73 @@ template <typename RecordReader> void readCamera(RecordReader& in, Scene& scene)
 
 // After "A": "I" is the air, "M" the ambient light; any other letter drops the pair.
 template <typename RecordReader> void readAirOrAmbient(RecordReader& in, Scene& scene) {
+    const auto aPlace = in.letterPlace();
+    const std::int64_t aOffset = in.letterOffset();
     char which;
     if (!in.letter(which)) {
         in.noteFailure("'I' or 'M' after 'A'");
         return;
     }
     if (which == 'I') {
+        in.endStrayWord();
         in.skip(1);
         const double permittivity = in.number();
         const double permeability = in.number();
         const Vector3 attenuation = in.vector();
         setAir(scene, permittivity, permeability, attenuation);
     } else if (which == 'M') {
+        in.endStrayWord();
         in.skip(5);
         const Vector3 colour = in.vector();
         setAmbient(scene, colour);
+    } else {
+        in.droppedPair(aPlace, aOffset, which);
     }
 }
 
+// Any letter but the record letters is dropped; a record letter ends a stray word.
 template <typename RecordReader>
 void readRecord(char letter, RecordReader& in, Scene& scene, std::vector<Vector3>& vertices) {
     switch (letter) {
     case '#':
+        in.endStrayWord();
         in.comment();
         break;
     case 'A':
         readAirOrAmbient(in, scene);
         break;
     case 'C':
+        in.endStrayWord();
         readCamera(in, scene);
         break;
     case 'S':
+        in.endStrayWord();
         readSphere(in, scene);
         break;
     case 'B':
+        in.endStrayWord();
         readSolid(in, scene, 2, makeBox);
         break;
     case 'E':
+        in.endStrayWord();
         readSolid(in, scene, 8, makeEllipsoid);
         break;
     case 'D':
+        in.endStrayWord();
         readSolid(in, scene, 12, makeOctahedron);
         break;
     case 'L':
+        in.endStrayWord();
         readLight(in, scene);
         break;
     case 'P':
+        in.endStrayWord();
         readPolygon(in, scene, vertices);
         break;
     default:
-        break; // any other character is dropped
+        in.dropped(letter);
+        break;
     }
-}
-
-bool canBePartOfNumber(char c) {
-    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
-}
-
-// Turns a stream offset into a line and column by reading the stream again.
-// With `backToNumberStart`, the place is the start of the number that ends there.
-void locate(std::istream& input, std::streamoff offset, bool backToNumberStart,
-            LoadProblem& problem) {
-    input.clear();
-    if (offset < 0 || !input.seekg(0)) {
-        return;
-    }
-    std::uint64_t line = 1;
-    std::uint64_t column = 1;
-    std::uint64_t numberLine = 0;
-    std::uint64_t numberColumn = 0;
-    bool inNumber = false;
-    char c;
-    for (std::streamoff i = 0; i < offset && input.get(c); ++i) {
-        const bool numeric = canBePartOfNumber(c);
-        if (numeric && !inNumber) {
-            numberLine = line;
-            numberColumn = column;
-        }
-        inNumber = numeric;
-        if (c == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    const bool atNumber = backToNumberStart && inNumber;
-    problem.line = atNumber ? numberLine : line;
-    problem.column = atNumber ? numberColumn : column;
 }
 
 template <typename Tokens>
@@ -288,14 +365,11 @@ LoadReport readRecords(std::istream& input, Tokens& tokens, Scene& scene) {
     while (in.letter(letter)) {
         readRecord(letter, in, scene, vertices);
     }
-    buildAccelerator(scene); // also after a partial load: what was read is rendered
+    buildAccelerator(scene);             // also after a partial load: what was read is rendered
+    const bool readFailed = input.bad(); // before the places are resolved, which may seek
     LoadReport report;
-    if (in.failedInRecord()) {
-        LoadProblem problem;
-        problem.expected = in.expected();
-        locate(input, in.failureOffset(), in.failedAfterNumber(), problem);
-        report.problem = problem;
-    } else if (input.bad()) {
+    in.finish(report);
+    if (!report.problem && readFailed) {
         report.problem = LoadProblem{0, 0, "readable input (the read failed)"};
     }
     return report;
@@ -329,6 +403,22 @@ LoadReport loadSceneFile(const std::filesystem::path& path, Scene& scene) {
         return report;
     }
     return readScene(file, scene);
+}
+
+std::vector<LoadMessage> loadMessages(const LoadReport& report) {
+    std::vector<LoadMessage> messages;
+    if (!report.opened) {
+        messages.push_back({0, 0, "cannot open: " + report.openError, true});
+        return messages;
+    }
+    for (const LoadWarning& warning : report.warnings) {
+        messages.push_back({warning.line, warning.column, warning.message, false});
+    }
+    if (report.problem) {
+        const LoadProblem& p = *report.problem;
+        messages.push_back({p.line, p.column, "expected " + p.expected, true});
+    }
+    return messages;
 }
 
 std::string describe(const LoadReport& report) {

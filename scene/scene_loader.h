@@ -7,6 +7,7 @@
 #include <istream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "scene/scene.h"
 
@@ -20,13 +21,34 @@ struct LoadProblem {
     std::string expected;     // for example "a number"
 };
 
+// Something read as the file says but most likely not what its writer meant;
+// loading goes on.
+struct LoadWarning {
+    std::uint64_t line = 0;   // counted from 1
+    std::uint64_t column = 0; // counted from 1
+    std::string message;      // for example "comment longer than 1000 characters; ..."
+};
+
 struct LoadReport {
-    bool opened = true;    // false: the file could not be opened or is not a file
-    std::string openError; // why, when it could not be opened
+    bool opened = true;                // false: the file could not be opened or is not a file
+    std::string openError;             // why, when it could not be opened
+    std::vector<LoadWarning> warnings; // in file order, all before the problem
     std::optional<LoadProblem> problem;
 
-    bool clean() const { return opened && !problem; }
+    bool clean() const { return opened && !problem && warnings.empty(); }
 };
+
+// One thing to tell about a load, a warning or what stopped it.
+struct LoadMessage {
+    std::uint64_t line = 0; // 0 when the message has no place in the file
+    std::uint64_t column = 0;
+    std::string text;            // "expected a number", "'sphere' is not a record; ..."
+    bool stoppedLoading = false; // the problem (or the failure to open) rather than a warning
+};
+
+// Every warning, then the problem or the failure to open, in file order: what
+// the window, --check and the renderers tell the user.
+std::vector<LoadMessage> loadMessages(const LoadReport& report);
 
 // Resets the scene, then appends the records of `input` in order.
 LoadReport readScene(std::istream& input, Scene& scene);
@@ -34,7 +56,8 @@ LoadReport readScene(std::istream& input, Scene& scene);
 // Resets the scene (even when the file cannot be opened) and reads the file.
 LoadReport loadSceneFile(const std::filesystem::path& path, Scene& scene);
 
-// "line 3, column 14: expected a number", or the reason the file could not be opened.
+// "line 3, column 14: expected a number", or the reason the file could not be
+// opened; the problem alone, without the warnings.
 std::string describe(const LoadReport& report);
 
 } // namespace rt

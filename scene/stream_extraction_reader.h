@@ -7,29 +7,94 @@
 #include <locale>
 
 #include "scene/scene_loader.h"
+#include "scene/text_place.h"
 
 namespace rt {
 
 // What TextReader must match read for read: each call is the stream operation itself.
+// Places are stream offsets, turned into lines and columns by reading the stream
+// again from its start once loading is over, so this reader needs a stream that seeks.
 class StreamExtractionReader {
 public:
+    struct Mark {
+        std::streamoff offset = -1;
+        bool skipBlanks = false; // the place is the first non-blank at or after `offset`
+    };
+
     explicit StreamExtractionReader(std::istream& input) : input_(input) {
         input_.imbue(std::locale::classic());
     }
 
     bool fail() const { return input_.fail(); }
     bool eof() const { return input_.eof(); }
+
+    std::int64_t consumed() const { return offset(); }
+    Mark here() const { return {offset(), false}; }
+    Mark lastRead() const {
+        const std::streamoff at = offset();
+        return {at < 0 ? at : at - 1, false};
+    }
+    Mark numberStart() const { return {numberOffset_, true}; }
+
+    bool readChar(char& c) { return static_cast<bool>(input_ >> c); }
+    bool readDouble(double& value) {
+        numberOffset_ = offset();
+        return static_cast<bool>(input_ >> value);
+    }
+    bool readUnsigned(std::uint32_t& value) {
+        numberOffset_ = offset();
+        return static_cast<bool>(input_ >> value);
+    }
+
+    // What ignore(limit, '\n') does, a character at a time, because ignore()
+    // cannot tell whether its last character was the line end. True when the
+    // limit cut the line.
+    bool ignoreLine(std::size_t limit) {
+        for (std::size_t i = 0; i < limit; ++i) {
+            const std::istream::int_type c = input_.get();
+            if (!input_ || c == '\n') {
+                return false;
+            }
+        }
+        const std::istream::int_type next = input_.peek();
+        return next != std::istream::traits_type::eof() && next != '\n';
+    }
+
+    // Reads the stream again from its start up to the mark; the stream is of no
+    // further use for reading afterwards.
+    TextPlace resolve(const Mark& mark) {
+        input_.clear();
+        if (mark.offset < 0 || !input_.seekg(0)) {
+            return {};
+        }
+        TextPlace place{1, 1};
+        char c;
+        for (std::streamoff i = 0; i < mark.offset && input_.get(c); ++i) {
+            advance(place, c);
+        }
+        while (mark.skipBlanks && input_.get(c) && isBlank(c)) {
+            advance(place, c);
+        }
+        return place;
+    }
+
+private:
+    static bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+    static void advance(TextPlace& place, char c) {
+        if (c == '\n') {
+            ++place.line;
+            place.column = 1;
+        } else {
+            ++place.column;
+        }
+    }
+
     std::streamoff offset() const {
         return input_.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
     }
 
-    bool readChar(char& c) { return static_cast<bool>(input_ >> c); }
-    bool readDouble(double& value) { return static_cast<bool>(input_ >> value); }
-    bool readUnsigned(std::uint32_t& value) { return static_cast<bool>(input_ >> value); }
-    void ignoreLine(std::size_t limit) { input_.ignore(static_cast<std::streamsize>(limit), '\n'); }
-
-private:
     std::istream& input_;
+    std::streamoff numberOffset_ = -1;
 };
 
 // readScene through StreamExtractionReader, at a third of its speed: for tests and

@@ -1,5 +1,6 @@
 // The scene text's characters and numbers, read from a stream through a large
-// buffer with from_chars, accepting exactly what formatted extraction accepts.
+// buffer with from_chars, accepting exactly what formatted extraction accepts,
+// and counting lines and columns as it goes, so that any input can tell places.
 #pragma once
 
 #include <algorithm>
@@ -14,35 +15,38 @@
 #include <string>
 #include <vector>
 
+#include "scene/text_place.h"
+
 namespace rt {
 
 // Each read behaves like its formatted extraction in the "C" locale (`input >> c`,
 // `input >> double`, `input >> std::uint32_t`, `input.ignore(n, '\n')`): the same
 // blanks skipped, the same characters consumed, the same value stored, and the
 // same fail and end-of-file state, which stops every later read as the stream's
-// sentry does. Only a token longer than the buffer makes the buffer grow.
+// sentry does. Only a token longer than the buffer makes the buffer grow. Places
+// count from where reading started, so a pipe tells them as well as a file.
 class TextReader {
 public:
-    explicit TextReader(std::istream& input)
-        : input_(input), buffer_(BUFFER_SIZE), start_(streamOffset(input)) {
-        pos_ = end_ = buffer_.data();
-    }
+    // Places are known as soon as they are asked for.
+    using Mark = TextPlace;
 
-    static std::streamoff streamOffset(std::istream& input) {
-        return input.rdbuf()
-                   ? std::streamoff(input.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in))
-                   : std::streamoff(-1);
+    explicit TextReader(std::istream& input) : input_(input), buffer_(BUFFER_SIZE) {
+        pos_ = end_ = buffer_.data();
     }
 
     bool fail() const { return failed_; }
     bool eof() const { return eof_; }
 
-    // Where the next read starts, as the stream's offset; -1 when the stream cannot tell.
-    std::streamoff offset() const {
-        return start_ < 0 ? -1
-                          : start_ + static_cast<std::streamoff>(consumedBefore_ +
-                                                                 (pos_ - buffer_.data()));
-    }
+    // The characters consumed so far.
+    std::int64_t consumed() const { return static_cast<std::int64_t>(absolute(pos_)); }
+
+    // The place of the next character to read.
+    Mark here() { return placeOf(pos_); }
+    // The place of the character read last.
+    Mark lastRead() { return placeOf(pos_ - 1); }
+    // The place of the first character of the number read last.
+    Mark numberStart() { return placeOf(tokenStart_); }
+    static TextPlace resolve(const Mark& mark) { return mark; }
 
     // The next non-blank character.
     bool readChar(char& c) {
@@ -61,6 +65,7 @@ public:
             return false;
         }
         const char* stop = scanToken(scanDecimal);
+        tokenStart_ = pos_;
         if (!tokenEnded(stop)) {
             return false;
         }
@@ -77,6 +82,7 @@ public:
             return false;
         }
         const char* stop = scanToken(scanInteger);
+        tokenStart_ = pos_;
         if (!tokenEnded(stop)) {
             return false;
         }
@@ -87,30 +93,32 @@ public:
     }
 
     // Drops up to `limit` characters, and the line end that stops them (also
-    // when it comes right after the limit).
-    void ignoreLine(std::size_t limit) {
+    // when it comes right after the limit). True when the limit cut the line:
+    // more of it follows, and will be read as records.
+    bool ignoreLine(std::size_t limit) {
         if (failed_ || eof_) {
             failed_ = true;
-            return;
+            return false;
         }
         std::size_t dropped = 0;
         for (;;) {
             const std::size_t span = std::min<std::size_t>(end_ - pos_, limit - dropped);
             if (const void* lineEnd = std::memchr(pos_, '\n', span)) {
                 pos_ = static_cast<const char*>(lineEnd) + 1;
-                return;
+                return false;
             }
             pos_ += span;
             dropped += span;
             if (pos_ == end_ && !refill()) {
                 reachEnd();
-                return;
+                return false;
             }
             if (dropped == limit) {
                 if (*pos_ == '\n') {
                     ++pos_;
+                    return false;
                 }
-                return;
+                return true;
             }
         }
     }
@@ -272,12 +280,42 @@ private:
         }
     }
 
+    std::uint64_t absolute(const char* p) const {
+        return consumedBefore_ + static_cast<std::uint64_t>(p - buffer_.data());
+    }
+
+    // Counts the line ends up to `p`, which lies in the buffer at or after the
+    // characters counted so far.
+    void countLinesTo(const char* p) {
+        const char* from = buffer_.data() + (counted_ - consumedBefore_);
+        while (const void* lineEnd = std::memchr(from, '\n', static_cast<std::size_t>(p - from))) {
+            from = static_cast<const char*>(lineEnd) + 1;
+            ++line_;
+            lineStart_ = absolute(from);
+        }
+        counted_ = absolute(p);
+    }
+
+    // Places are asked for in reading order, never before the start of the
+    // current line, so the count only moves forward.
+    TextPlace placeOf(const char* p) {
+        const std::uint64_t at = absolute(p);
+        if (at > counted_) {
+            countLinesTo(p);
+        }
+        if (at < lineStart_) {
+            return {};
+        }
+        return {line_, at - lineStart_ + 1};
+    }
+
     // Moves the unread rest to the front and fills the buffer behind it; false
     // when the stream has nothing more.
     bool refill() {
         if (exhausted_) {
             return false;
         }
+        countLinesTo(pos_); // the characters before pos_ leave the buffer
         const std::size_t kept = end_ - pos_;
         consumedBefore_ += static_cast<std::size_t>(pos_ - buffer_.data());
         std::memmove(buffer_.data(), pos_, kept);
@@ -332,8 +370,11 @@ private:
     std::vector<char> buffer_;
     const char* pos_ = nullptr;
     const char* end_ = nullptr;
-    std::streamoff start_;
-    std::size_t consumedBefore_ = 0; // characters dropped from the front of the buffer
+    std::uint64_t consumedBefore_ = 0; // characters dropped from the front of the buffer
+    const char* tokenStart_ = nullptr; // of the number read last
+    std::uint64_t counted_ = 0;        // characters whose line ends have been counted
+    std::uint64_t line_ = 1;           // the line of character `counted_`
+    std::uint64_t lineStart_ = 0;      // where that line starts
     bool exhausted_ = false;
     bool readError_ = false;
     bool failed_ = false;

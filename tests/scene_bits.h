@@ -132,6 +132,10 @@ inline std::string reportText(const LoadReport& report) {
     } else {
         out << "none";
     }
+    for (const LoadWarning& warning : report.warnings) {
+        out << "\nwarning " << warning.line << ':' << warning.column << " '" << warning.message
+            << "'";
+    }
     return out.str();
 }
 

@@ -80,6 +80,8 @@ raytracer-render --sh|--shadows
 raytracer-render --no-s|--no-specular
 raytracer-render --no-|--no-ambient --no-attenuation --no-reflection --no-specular --no-transmission
 raytracer-render --st|--stats --strict
+raytracer-render --ch|--check
+raytracer-render --check gl|glass.txt
 raytracer-render --v|--version
 raytracer-render-mpi glass.txt --aa u|uniform
 raytracer-render-mpi glass.txt -o p|picture.png

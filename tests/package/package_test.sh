@@ -107,6 +107,11 @@ tests/package/version_test.sh "$version" raytracer-render=/usr/bin/raytracer-ren
     raytracer=/usr/bin/raytracer || fail "--version of the installed programs"
 scene=/usr/share/raytracer/scenes/glass-and-mirror.txt
 [ -f "$scene" ] || fail "$scene is not installed"
+reference=/usr/share/doc/raytracer-scenes/scene-format.md
+[ "$(dpkg -S "$reference" 2>/dev/null | cut -d: -f1)" = raytracer-scenes ] ||
+    fail "the scene format's reference is not installed by raytracer-scenes as $reference"
+/usr/bin/raytracer-render --check "$scene" --strict >/dev/null ||
+    fail "the installed raytracer-render --check finds fault with $scene"
 /usr/bin/raytracer-render "$scene" -o "$work/glass.png" --size 80x60 --quiet --strict ||
     fail "the installed raytracer-render could not render $scene"
 size=$(identify -format '%m %wx%h' "$work/glass.png" 2>&1)

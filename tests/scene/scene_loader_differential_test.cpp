@@ -104,10 +104,12 @@ private:
     std::size_t failAt_;
 };
 
+// The reference finds places by seeking back, so its source always seeks; the
+// buffered reader counts them as it reads and must find the same without.
 void expectAgreeThroughSource(const std::string& text, std::size_t piece, bool seekable,
                               std::size_t failAt = SIZE_MAX) {
     PiecewiseSource forNew(text, piece, seekable, failAt);
-    PiecewiseSource forReference(text, piece, seekable, failAt);
+    PiecewiseSource forReference(text, piece, true, failAt);
     std::istream newInput(&forNew);
     std::istream referenceInput(&forReference);
     const Outcome fast = loadWith(newInput, readScene);

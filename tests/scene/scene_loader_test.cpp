@@ -71,6 +71,25 @@ Loaded load(const std::string& text) {
     return loaded;
 }
 
+// A stream that cannot seek back, as a pipe or a terminal cannot.
+class UnseekableText : public std::streambuf {
+public:
+    explicit UnseekableText(std::string text) : text_(std::move(text)) {
+        setg(text_.data(), text_.data(), text_.data() + text_.size());
+    }
+
+private:
+    std::string text_;
+};
+
+Loaded loadUnseekable(const std::string& text) {
+    UnseekableText source(text);
+    std::istream input(&source);
+    Loaded loaded;
+    loaded.report = readScene(input, loaded.scene);
+    return loaded;
+}
+
 std::string dataFile(const char* name) {
     return std::string(RAYTRACER_SOURCE_DIR) + "/tests/data/" + name;
 }
@@ -115,6 +134,18 @@ void dumpGeometry(std::ostream& out, const SceneObject& object) {
     }
 }
 
+// The six values of a material record and the index derived from them, each
+// compared on its own so that a failure names the field.
+void expectMaterial(const Material& actual, const Material& expected) {
+    EXPECT_EQ(actual.colour, expected.colour);
+    EXPECT_EQ(actual.reflectivity, expected.reflectivity);
+    EXPECT_EQ(actual.shininess, expected.shininess);
+    EXPECT_EQ(actual.attenuation, expected.attenuation);
+    EXPECT_EQ(actual.permittivity, expected.permittivity);
+    EXPECT_EQ(actual.permeability, expected.permeability);
+    EXPECT_EQ(actual.refractiveIndex, expected.refractiveIndex);
+}
+
 // Every value the loader can set, exact to the last bit, one line per record.
 std::string dump(const Scene& scene) {
     std::ostringstream out;
@@ -136,6 +167,16 @@ std::string dump(const Scene& scene) {
             << object.material.refractiveIndex << '\n';
     }
     return out.str();
+}
+
+// The report's warnings as "LINE:COLUMN: MESSAGE" lines.
+std::string warningLines(const LoadReport& report) {
+    std::string lines;
+    for (const LoadWarning& warning : report.warnings) {
+        lines += std::to_string(warning.line) + ":" + std::to_string(warning.column) + ": " +
+                 warning.message + "\n";
+    }
+    return lines;
 }
 
 std::array<Vector3, 4> solidVectors(const SceneObject& object) {
@@ -170,13 +211,7 @@ TEST(SceneLoader, SphereRecordFillsEveryField) {
     ASSERT_EQ(kindOf(sphere.geometry), ObjectKind::Sphere);
     EXPECT_EQ(std::get<SphereGeometry>(sphere.geometry).centre, (Vector3{0, 0, -5}));
     EXPECT_EQ(std::get<SphereGeometry>(sphere.geometry).radius, 1.0);
-    EXPECT_EQ(sphere.material.colour, (Vector3{1, 0, 0}));
-    EXPECT_EQ(sphere.material.reflectivity, 0.5);
-    EXPECT_EQ(sphere.material.shininess, 20.0);
-    EXPECT_EQ(sphere.material.attenuation, (Vector3{1, 1, 1}));
-    EXPECT_EQ(sphere.material.permittivity, 1.0);
-    EXPECT_EQ(sphere.material.permeability, 1.0);
-    EXPECT_EQ(sphere.material.refractiveIndex, 1.0);
+    expectMaterial(sphere.material, {{1, 0, 0}, 0.5, 20, {1, 1, 1}, 1, 1, 1});
 }
 
 TEST(SceneLoader, LightRecordFillsPositionColourAndRadius) {
@@ -237,13 +272,7 @@ TEST(SceneLoader, SolidsTakeTheirFourVectorsAndMaterialInFileOrder) {
         const std::array<Vector3, 4> expected = {Vector3{1, 2, 3}, Vector3{4, 0, 0},
                                                  Vector3{0, 5, 0}, Vector3{0, 0, 6}};
         EXPECT_EQ(solidVectors(object), expected);
-        EXPECT_EQ(object.material.colour, (Vector3{0.1, 0.2, 0.3}));
-        EXPECT_EQ(object.material.reflectivity, 0.4);
-        EXPECT_EQ(object.material.shininess, 50.0);
-        EXPECT_EQ(object.material.attenuation, (Vector3{0.6, 0.7, 0.8}));
-        EXPECT_EQ(object.material.permittivity, 9.0);
-        EXPECT_EQ(object.material.permeability, 4.0);
-        EXPECT_EQ(object.material.refractiveIndex, 6.0);
+        expectMaterial(object.material, {{0.1, 0.2, 0.3}, 0.4, 50, {0.6, 0.7, 0.8}, 9, 4, 6});
     }
 }
 
@@ -297,20 +326,17 @@ TEST(SceneLoader, PolygonWithCountZeroHasItsMaterialRightAfterTheCount) {
     ASSERT_EQ(kindOf(object.geometry), ObjectKind::Polygon);
     EXPECT_EQ(std::get<PolygonGeometry>(object.geometry).vertexCount, 0u);
     EXPECT_TRUE(std::get<PolygonGeometry>(object.geometry).vertices.empty());
-    EXPECT_EQ(object.material.colour, (Vector3{0.5, 0.6, 0.7}));
-    EXPECT_EQ(object.material.reflectivity, 0.1);
-    EXPECT_EQ(object.material.shininess, 5.0);
-    EXPECT_EQ(object.material.attenuation, (Vector3{0.9, 0.8, 0.7}));
-    EXPECT_EQ(object.material.permittivity, 2.25);
-    EXPECT_EQ(object.material.permeability, 1.0);
+    expectMaterial(object.material, {{0.5, 0.6, 0.7}, 0.1, 5, {0.9, 0.8, 0.7}, 2.25, 1, 1.5});
 }
 
-// A text and a plainer text that must load into exactly the same scene, cleanly.
+// A text and a plainer text that must load into exactly the same scene, without
+// a problem and with exactly the warnings given.
 struct Equivalent {
     const char* name;
     std::string text;
     std::string readsAs;
-    std::uint32_t records; // lights plus objects the plainer text holds
+    std::uint32_t records;     // lights plus objects the plainer text holds
+    std::string warnings = ""; // "LINE:COLUMN: MESSAGE" each, one a line
 };
 
 void PrintTo(const Equivalent& row, std::ostream* out) {
@@ -323,14 +349,17 @@ TEST_P(SceneLoaderReadsAs, SameSceneAsThePlainText) {
     const Equivalent& row = GetParam();
     const Loaded loaded = load(row.text);
     const Loaded plain = load(row.readsAs);
-    EXPECT_TRUE(loaded.report.clean()) << describe(loaded.report);
-    ASSERT_TRUE(plain.report.clean()) << describe(plain.report);
+    EXPECT_FALSE(loaded.report.problem) << describe(loaded.report);
+    EXPECT_EQ(warningLines(loaded.report), row.warnings);
+    ASSERT_TRUE(plain.report.clean()) << describe(plain.report) << warningLines(plain.report);
     EXPECT_EQ(lightCount(plain.scene) + objectCount(plain.scene), row.records);
     EXPECT_EQ(dump(loaded.scene), dump(plain.scene));
 }
 
 const std::string LONG_COMMENT_1000 = "#" + std::string(1000, 'x');
 const std::string LONG_COMMENT_999 = "#" + std::string(999, 'x');
+const std::string LONG_COMMENT_WARNING =
+    "1:1002: comment longer than 1000 characters; the rest of the line is read as records\n";
 // Past its first 1000 characters a comment's dashes are dropped one at a time.
 const std::string COMMENT_OF_TEN_MILLION = "# " + std::string(10'000'000, '-') + "\n";
 
@@ -364,27 +393,67 @@ INSTANTIATE_TEST_SUITE_P(
         Equivalent{"CommentHidesRecords", "# Sphere(1,1,1) 1 in a comment\n" + LIGHT, LIGHT, 1},
         Equivalent{"CommentAtTheEndWithoutLineEnd", LIGHT + "# the end", LIGHT, 1},
         Equivalent{"CommentOf999EndsAtItsLineEnd", LONG_COMMENT_999 + "\n" + SPHERE, SPHERE, 1},
-        Equivalent{"CommentLongerThan1000ResumesAfter1000", LONG_COMMENT_1000 + SPHERE, SPHERE, 1},
-        Equivalent{"LetterAsThe1000thCharacterIsDiscarded", LONG_COMMENT_999 + SPHERE, "", 0},
-        Equivalent{"CommentOfTenMillionCharacters", COMMENT_OF_TEN_MILLION + SPHERE, SPHERE, 1},
-        Equivalent{"OnlySeparators", onlySeparators(), "", 0},
+        Equivalent{"CommentLongerThan1000ResumesAfter1000", LONG_COMMENT_1000 + SPHERE, SPHERE, 1,
+                   LONG_COMMENT_WARNING},
+        Equivalent{"LetterAsThe1000thCharacterIsDiscarded", LONG_COMMENT_999 + SPHERE, "", 0,
+                   LONG_COMMENT_WARNING +
+                       "1:1002: 'phere' is not a record; skipped to the next record letter\n"},
+        Equivalent{"CommentOf1000EndsAtTheLineEndRightAfterIt", LONG_COMMENT_1000 + "\n" + SPHERE,
+                   SPHERE, 1},
+        Equivalent{"LongCommentOnALaterLine", LIGHT + LONG_COMMENT_1000 + " " + LIGHT,
+                   LIGHT + LIGHT, 2,
+                   "2:1002: comment longer than 1000 characters; the rest of the line is read as "
+                   "records\n"},
+        Equivalent{"OnlyTheFirstLongCommentIsReported",
+                   LONG_COMMENT_1000 + " \n" + LONG_COMMENT_1000 + " \n" + SPHERE, SPHERE, 1,
+                   LONG_COMMENT_WARNING},
+        Equivalent{"CommentOfTenMillionCharacters", COMMENT_OF_TEN_MILLION + SPHERE, SPHERE, 1,
+                   LONG_COMMENT_WARNING},
+        // A letter is a word, even the 'e' of an exponent.
+        Equivalent{"OnlySeparators", onlySeparators(), "", 0,
+                   "1:10: 'e' is not a record; skipped to the next record letter\n"},
         Equivalent{"OnlyBlanks", std::string(100000, ' ') + "\n\t\r\v\f", "", 0},
         Equivalent{"HashInsideARecordIsAFiller", "S#####(0,0,-5) 1 (1,0,0) 0.5 20 (1,1,1) 1 1",
                    SPHERE, 1},
         // The letter after A.
-        Equivalent{"AXIsDroppedAsAPair", "AXAMbient(0.1,0.2,0.3)", "AMbient(0.1,0.2,0.3)", 0},
-        Equivalent{"AEatsTheLetterAfterIt", "A" + SPHERE, "", 0},
-        Equivalent{"AmbientInLowerCaseIsNothing", "Ambient(0.1,0.2,0.3)\nAir 2.25 1 (1,1,1)", "",
-                   0},
+        Equivalent{"AXIsDroppedAsAPair", "AXAMbient(0.1,0.2,0.3)", "AMbient(0.1,0.2,0.3)", 0,
+                   "1:1: 'AX' is not a record; skipped to the next record letter\n"},
+        Equivalent{"AEatsTheLetterAfterIt", "A" + SPHERE, "", 0,
+                   "1:1: 'ASphere' is not a record; skipped to the next record letter\n"},
+        Equivalent{"AmbientInLowerCaseIsNothing", "Ambient(0.1,0.2,0.3)\nAir 2.25 1 (1,1,1)", "", 0,
+                   "1:1: 'Ambient' is not a record; skipped to the next record letter\n"},
         // Letters that start nothing.
-        Equivalent{"LowerCaseAAndS", "a s a(0,0,0) s(0,0,-5) 1 (1,0,0) 0.5 20 (1,1,1) 1 1", "", 0},
+        Equivalent{"LowerCaseAAndS", "a s a(0,0,0) s(0,0,-5) 1 (1,0,0) 0.5 20 (1,1,1) 1 1", "", 0,
+                   "1:1: 'a' is not a record; skipped to the next record letter\n"},
         Equivalent{"LowerCaseWords",
-                   "sphere(0,0,-5) 1 light(1,2,3) camera(0,0,0) box polygon 3 ellipsoid", "", 0},
+                   "sphere(0,0,-5) 1 light(1,2,3) camera(0,0,0) box polygon 3 ellipsoid", "", 0,
+                   "1:1: 'sphere' is not a record; skipped to the next record letter\n"},
         Equivalent{"DigitsAndPunctuationBetweenRecords", "1 2 3 ; ! ?\n" + SPHERE + "42 ) ,",
                    SPHERE, 1},
+        // Mistyped record letters: the first word is reported where it starts.
+        Equivalent{"MistypedRecordLetter",
+                   LIGHT + LIGHT + LIGHT + LIGHT + "s" + SPHERE.substr(1) + LIGHT,
+                   LIGHT + LIGHT + LIGHT + LIGHT + LIGHT, 5,
+                   "5:1: 'sphere' is not a record; skipped to the next record letter\n"},
+        Equivalent{"OnlyTheFirstWordIsReported",
+                   "\n\t  light(1,2,3) (1,1,1) 0.5\nsphere(0,0,-5) 1\n" + LIGHT, LIGHT, 1,
+                   "2:4: 'light' is not a record; skipped to the next record letter\n"},
+        Equivalent{"WordGoesOnOverDigits", "sphere2(0,0,-5) 1\n" + LIGHT, LIGHT, 1,
+                   "1:1: 'sphere2' is not a record; skipped to the next record letter\n"},
+        Equivalent{"WordEndsAtABlank", "ab cd\n" + LIGHT, LIGHT, 1,
+                   "1:1: 'ab' is not a record; skipped to the next record letter\n"},
+        Equivalent{"WordEndsAtARecordLetter", "xyLight(1,2,3) (1,1,1) 0.5", LIGHT, 1,
+                   "1:1: 'xy' is not a record; skipped to the next record letter\n"},
+        Equivalent{"WordThenLongComment",
+                   "sphere\n" + LONG_COMMENT_1000 + "Light(1,2,3) (1,1,1) 0.5", LIGHT, 1,
+                   "1:1: 'sphere' is not a record; skipped to the next record letter\n"
+                   "2:1002: comment longer than 1000 characters; the rest of the line is read "
+                   "as records\n"},
         // Capitals in running text.
-        Equivalent{"CapitalThatIsNoRecordLetter", "Made with care\n" + SPHERE, SPHERE, 1},
-        Equivalent{"WordWhoseCapitalStartsARecord", "my Lamps(1,2,3) (1,1,1) 0.5", LIGHT, 1},
+        Equivalent{"CapitalThatIsNoRecordLetter", "Made with care\n" + SPHERE, SPHERE, 1,
+                   "1:1: 'Made' is not a record; skipped to the next record letter\n"},
+        Equivalent{"WordWhoseCapitalStartsARecord", "my Lamps(1,2,3) (1,1,1) 0.5", LIGHT, 1,
+                   "1:1: 'my' is not a record; skipped to the next record letter\n"},
         // The last camera, ambient and air record wins.
         Equivalent{
             "SecondCameraWins",
@@ -423,6 +492,11 @@ TEST_P(SceneLoaderBrokenFile, AppliesTheRecordWithZerosAndStops) {
     EXPECT_EQ(loaded.report.problem->line, row.line);
     EXPECT_EQ(loaded.report.problem->column, row.column);
     EXPECT_EQ(loaded.report.problem->expected, row.expected);
+    // The same place when the stream cannot be read again.
+    const Loaded piped = loadUnseekable(row.text);
+    ASSERT_TRUE(piped.report.problem.has_value());
+    EXPECT_EQ(piped.report.problem->line, row.line);
+    EXPECT_EQ(piped.report.problem->column, row.column);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -462,6 +536,10 @@ INSTANTIATE_TEST_SUITE_P(
                "a separator before the end of the file"},
         Broken{"VertexCutShort", "Polygon 3 (0,0,0) (1,0,0) (1,1",
                "Polygon 2 (0,0,0) (1,0,0) " + ZERO_MATERIAL, 1, 31,
+               "a separator before the end of the file"},
+        // Every number of the last vertex is read, but not its closing bracket.
+        Broken{"FileEndsWhereTheBracketBelongs", "Polygon 3 (0,0,0) (1,0,0) (0,1,0\n",
+               "Polygon 2 (0,0,0) (1,0,0) " + ZERO_MATERIAL, 2, 1,
                "a separator before the end of the file"},
         Broken{"CountSwallowsTheMaterial",
                "Polygon 4 (0,0,0) (1,0,0) (1,1,0) (0.5,0.5,0.5) 0.1 5 (1,1,1) 2.25 1\n" + LIGHT,
@@ -510,6 +588,92 @@ TEST(SceneLoader, AllRecordsOnOneLineLoadLikeOneRecordPerLine) {
     EXPECT_TRUE(fromOneLine.report.clean()) << describe(fromOneLine.report);
     EXPECT_EQ(objectCount(fromLines.scene), 6u);
     EXPECT_EQ(dump(fromOneLine.scene), dump(fromLines.scene));
+}
+
+// The reader takes the text in pieces of this size.
+constexpr std::size_t READER_BUFFER = std::size_t{256} << 10;
+
+TEST(SceneLoader, LongCommentAcrossTheBufferEndStillEndsAfter1000Characters) {
+    for (std::size_t cut : {std::size_t{1}, std::size_t{2}, std::size_t{500}, std::size_t{1000},
+                            std::size_t{1001}, std::size_t{1002}}) {
+        SCOPED_TRACE(::testing::Message() << "buffer end " << cut << " characters into it");
+        const std::size_t padding = READER_BUFFER - cut;
+        const Loaded loaded = load(std::string(padding, ' ') + LONG_COMMENT_1000 + SPHERE);
+        EXPECT_FALSE(loaded.report.problem) << describe(loaded.report);
+        EXPECT_EQ(dump(loaded.scene), dump(load(SPHERE).scene));
+        EXPECT_EQ(warningLines(loaded.report),
+                  "1:" + std::to_string(padding + 1002) +
+                      ": comment longer than 1000 characters; the rest of the line is read as "
+                      "records\n");
+    }
+}
+
+// Places far into the text, past several refills of the reader, and lines
+// that cross the end of a piece.
+TEST(SceneLoader, PlacesStayExactMoreThanThreeBuffersIn) {
+    std::string text;
+    std::uint64_t lines = 0;
+    for (int i = 0; text.size() < 3 * READER_BUFFER + 12345; ++i) {
+        text += i % 3 == 0 ? LIGHT : i % 3 == 1 ? "\n" : "# a note " + std::to_string(i) + "\n";
+        ++lines;
+    }
+    text += "  box(1,2,3)\n";
+    text += "Sphere(0,0,-5) 1 (1,0,x) 0.5 20 (1,1,1) 1 1\n";
+    for (const bool seekable : {true, false}) {
+        SCOPED_TRACE(seekable ? "seekable" : "unseekable");
+        const Loaded loaded = seekable ? load(text) : loadUnseekable(text);
+        EXPECT_EQ(warningLines(loaded.report),
+                  std::to_string(lines + 1) +
+                      ":3: 'box' is not a record; skipped to the next record letter\n");
+        ASSERT_TRUE(loaded.report.problem.has_value());
+        EXPECT_EQ(loaded.report.problem->line, lines + 2);
+        EXPECT_EQ(loaded.report.problem->column, 23u);
+    }
+}
+
+TEST(SceneLoader, MessagesComeInFileOrderWithTheProblemLast) {
+    const Loaded loaded = load("sphere(0,0,-5) 1\n" + LONG_COMMENT_1000 + " \n" +
+                               "Sphere(0,0,-5) 1 (1,0,x) 0.5 20 (1,1,1) 1 1\n");
+    EXPECT_FALSE(loaded.report.clean());
+    const std::vector<LoadMessage> messages = loadMessages(loaded.report);
+    ASSERT_EQ(messages.size(), 3u);
+    const struct {
+        std::uint64_t line;
+        std::uint64_t column;
+        std::string text;
+        bool stoppedLoading;
+    } expected[] = {
+        {1, 1, "'sphere' is not a record; skipped to the next record letter", false},
+        {2, 1002, "comment longer than 1000 characters; the rest of the line is read as records",
+         false},
+        {3, 23, "expected a number", true},
+    };
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(messages[i].line, expected[i].line);
+        EXPECT_EQ(messages[i].column, expected[i].column);
+        EXPECT_EQ(messages[i].text, expected[i].text);
+        EXPECT_EQ(messages[i].stoppedLoading, expected[i].stoppedLoading);
+    }
+    // The problem alone, as before there were warnings.
+    EXPECT_EQ(describe(loaded.report), "line 3, column 23: expected a number");
+}
+
+TEST(SceneLoader, WarningsAloneMakeALoadUnclean) {
+    const Loaded loaded = load("sphere\n" + SPHERE);
+    EXPECT_FALSE(loaded.report.problem);
+    EXPECT_FALSE(loaded.report.clean());
+    EXPECT_EQ(objectCount(loaded.scene), 1u);
+}
+
+TEST(SceneLoaderFile, FileThatCannotBeOpenedIsOneMessageWithoutAPlace) {
+    Scene scene;
+    const LoadReport report = loadSceneFile(dataFile("no_such_scene.txt"), scene);
+    const std::vector<LoadMessage> messages = loadMessages(report);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].line, 0u);
+    EXPECT_EQ(messages[0].text, "cannot open: No such file or directory");
+    EXPECT_TRUE(messages[0].stoppedLoading);
 }
 
 TEST(SceneLoader, SecondReadStartsFromAnEmptyScene) {
@@ -622,7 +786,8 @@ TEST(SceneLoaderFile, LongCommentLineIsSkippedWithoutBeingHeld) {
     largestAllocation = 0;
     const LoadReport report = loadSceneFile(file.path(), scene);
     EXPECT_LT(largestAllocation.load(), std::size_t{1} << 20);
-    EXPECT_TRUE(report.clean()) << describe(report);
+    EXPECT_FALSE(report.problem) << describe(report);
+    EXPECT_EQ(warningLines(report), LONG_COMMENT_WARNING);
     EXPECT_EQ(objectCount(scene), 1u);
 }
 
