@@ -8,6 +8,7 @@
 
 #include "render/image_writer.h"
 #include "render/render_mode.h"
+#include "scene/camera.h"
 #include "shading/render_options.h"
 
 namespace rt {
@@ -31,7 +32,8 @@ struct CommandLine {
     bool statistics = false;
     bool strict = false;
     bool quiet = false;
-    bool check = false; // only load the scene and tell what it holds and its messages
+    bool check = false;           // only load the scene and tell what it holds and its messages
+    std::optional<Camera> camera; // replaces the scene file's camera
 };
 
 // Limits of --size: beyond them the picture's memory alone is unreasonable.

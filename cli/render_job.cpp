@@ -38,7 +38,11 @@ RenderResult render(const CommandLine& line, const Scene& scene, const RenderOpt
 
 int runRenderJob(const CommandLine& line) {
     Scene scene;
-    if (!acceptLoadedScene(line, loadSceneFile(line.scene, scene)) || !fittedPicture(line, scene)) {
+    if (!acceptLoadedScene(line, loadSceneFile(line.scene, scene))) {
+        return EXIT_FAILED;
+    }
+    useCameraOption(line, scene);
+    if (!fittedPicture(line, scene)) {
         return EXIT_FAILED;
     }
     // From here on a signal must let the temporary file be removed.

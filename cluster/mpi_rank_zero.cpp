@@ -48,6 +48,7 @@ bool prepare(const CommandLine& line, Preparation& job) {
     if (!acceptLoadedScene(line, report)) {
         return false;
     }
+    useCameraOption(line, job.scene);
     const std::optional<PictureSize> size = fittedPicture(line, job.scene);
     if (!size) {
         return false;

@@ -101,5 +101,29 @@ TEST_F(RunOutput, StatisticsCountCameraRaysAndEverySearch) {
     EXPECT_EQ(render({"-o", "q.ppm", "--size", "30x30"}).standardOutput, "");
 }
 
+// --camera renders the picture of the scene whose Camera record it is: replacing
+// the file's (with a different aspect ratio, so the fitted size changes too) or
+// standing in for a file that has none.
+TEST_F(RunOutput, CameraOptionRendersAsTheSceneWithThatRecord) {
+    const std::string camera = "Camera(0.5,1,1) (0.8,0,0.6) (0,0.9,0) (-0.6,0.3,2.2)";
+    const std::string objects = std::string(WIDE_SCENE).substr(std::string(WIDE_SCENE).find('\n'));
+    folder.write("moved.txt", camera + objects);
+    folder.write("none.txt", objects);
+    render({"-o", "option.ppm", "--size", "40x40", "--camera", camera});
+    ASSERT_TRUE(
+        runRenderer({"moved.txt", "-o", "file.ppm", "--size", "40x40"}, folder.path()).exitStatus ==
+        0);
+    ASSERT_TRUE(runRenderer({"none.txt", "-o", "none.ppm", "--size", "40x40", "--camera", camera},
+                            folder.path())
+                    .exitStatus == 0);
+    render({"-o", "plain.ppm", "--size", "40x40"});
+    const auto option = readPpm(folder / "option.ppm");
+    ASSERT_TRUE(option);
+    EXPECT_EQ(option->height, 36); // 40 wide at the aspect ratio 0.8 / 0.9
+    EXPECT_TRUE(*option == *readPpm(folder / "file.ppm"));
+    EXPECT_TRUE(*option == *readPpm(folder / "none.ppm"));
+    EXPECT_FALSE(*option == *readPpm(folder / "plain.ppm"));
+}
+
 } // namespace
 } // namespace rt::test
