@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QStatusBar>
 
+#include "app/camera_navigator.h"
 #include "app/canvas.h"
 #include "app/commands.h"
 #include "app/picture_dialog.h"
@@ -94,6 +95,8 @@ MainWindow::MainWindow(Scene& scene, RenderOptions& options, QWidget* parent)
     : QMainWindow(parent), scene_(scene), options_(options), workerCount_(defaultWorkerCount()),
       canvas_(new Canvas(offscreenImage_, this)), chooseSceneFile_(rt::chooseSceneFile),
       choosePictureFile_(rt::choosePictureFile) {
+    navigator_ = new CameraNavigator(*this, scene_);
+    canvas_->installEventFilter(navigator_);
     setWindowTitle(QStringLiteral("Ray Tracer by Quillmar"));
     setCentralWidget(canvas_);
     setFocusPolicy(Qt::StrongFocus);
@@ -142,6 +145,10 @@ void MainWindow::runCommand(int identifier) {
         QCoreApplication::exit(0); // the shutdown after the loop stops a running render
     } else if (identifier == STOP_COMMAND) {
         stopRender();
+    } else if (identifier == RESET_CAMERA_COMMAND) {
+        navigator_->resetCamera();
+    } else if (identifier == SAVE_CAMERA_COMMAND) {
+        navigator_->saveCamera();
     }
 }
 
@@ -173,6 +180,13 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         runCommand(STOP_COMMAND);
         return;
     }
+    if (event->key() == Qt::Key_Home) {
+        runCommand(RESET_CAMERA_COMMAND);
+        return;
+    }
+    if (navigator_->keyPressed(*event)) {
+        return;
+    }
     // Letters typed with Ctrl or Alt are not characters the window takes.
     const auto chords = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     const QString text = event->text();
@@ -181,6 +195,12 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     }
     if (const auto command = commandForCharacter(text.front().unicode())) {
         runCommand(*command);
+    }
+}
+
+void MainWindow::keyReleaseEvent(QKeyEvent* event) {
+    if (!navigator_->keyReleased(*event)) {
+        QMainWindow::keyReleaseEvent(event);
     }
 }
 
@@ -217,6 +237,7 @@ bool MainWindow::openSceneFile(const QString& path) {
     }
     renderedSinceOpen_ = false;
     loadSceneFile(path);
+    navigator_->sceneOpened();
     sceneWatcher_.watch(path);
     return true;
 }
@@ -233,6 +254,7 @@ void MainWindow::loadSceneFile(const QString& path) {
 void MainWindow::reloadScene() {
     stopRender();
     loadSceneFile(sceneWatcher_.path());
+    navigator_->sceneReloaded();
     emit sceneReloaded();
     if (renderedSinceOpen_) {
         beginRender(renderMode_);
@@ -272,18 +294,49 @@ void MainWindow::beginRender(RenderMode mode) {
     canvas_->repaint();
 }
 
+void MainWindow::drawQuickFrame(int block) {
+    if (busy_) {
+        return;
+    }
+    const auto copy = [](const std::atomic<bool>& from, std::atomic<bool>& to) {
+        to = from.load();
+    };
+    copy(options_.specular, quickOptions_.specular);
+    copy(options_.ambient, quickOptions_.ambient);
+    copy(options_.reflection, quickOptions_.reflection);
+    copy(options_.transmission, quickOptions_.transmission);
+    copy(options_.attenuation, quickOptions_.attenuation);
+    selectShadowMode(quickOptions_,
+                     shadowMode(options_) == ShadowMode::Off ? ShadowMode::Off : ShadowMode::Hard);
+    selectAntiAliasMode(quickOptions_, AntiAliasMode::Off);
+    busy_ = true;
+    updateRenderMenus();
+    // Shown once, when it ends: a half-drawn quick frame would only flicker.
+    startFrame(quickOptions_, block);
+    repaintTimer_.stop();
+}
+
+void MainWindow::showStatus(const QString& text) {
+    statusBar()->showMessage(text);
+}
+
 void MainWindow::startRender() {
+    startFrame(options_, 1);
+}
+
+void MainWindow::startFrame(const RenderOptions& options, int block) {
     const PictureSize client = clientSizeInPixels();
     fittedSize_ = fitPicture(client.width, client.height, scene_.camera.aspectRatio);
     ParallelFrameSettings settings;
     settings.mode = renderMode_;
     settings.threads = workerCount_;
     settings.seed = static_cast<std::uint32_t>(std::time(nullptr));
+    settings.block = block;
     rowsDone_ = 0;
-    auto frame = [this, settings, client](const std::atomic<bool>& stopRequested) {
+    auto frame = [this, &options, settings, client](const std::atomic<bool>& stopRequested) {
         const auto start = std::chrono::steady_clock::now();
         const FrameStatistics statistics = renderFrameParallel(
-            scene_, options_, stopRequested, settings, client.width, client.height, offscreenImage_,
+            scene_, options, stopRequested, settings, client.width, client.height, offscreenImage_,
             [this](int done, int) { rowsDone_ = done; });
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         const std::lock_guard lock(frameReportMutex_);
