@@ -36,8 +36,30 @@ TEST(QuickFramePace, TimesCountPerComputedPixelNotPerShownPixel) {
     // 100 x 75 pixels computed in 30 ms at k = 4: a full frame would take 480 ms.
     pace.frameTimed({400, 300}, 4, 0.030);
     EXPECT_EQ(pace.nextBlock({400, 300}), 4);
-    // One slow frame moves the estimate halfway, not all the way.
-    pace.frameTimed({400, 300}, 4, 0.090);
-    EXPECT_DOUBLE_EQ(pace.secondsPerSample(), 0.060 / 7500.0);
-    EXPECT_EQ(pace.nextBlock({400, 300}), 6); // 50 x 50 blocks: 2500 x 8 us = 20 ms
+}
+
+// Frames of 400 x 300 whose time is fixed + perSample * computed pixels, at k = 2 and 4.
+void timeFrames(QuickFramePace& pace, double fixed, double perSample) {
+    for (int i = 0; i < 4; ++i) {
+        for (int block : {2, 4}) {
+            pace.frameTimed({400, 300}, block,
+                            fixed + perSample * QuickFramePace::samples({400, 300}, block));
+        }
+    }
+}
+
+TEST(QuickFramePace, TheFixedPartOfAFrameIsToldApartFromItsPixels) {
+    QuickFramePace pace(0.030);
+    timeFrames(pace, 0.010, 1e-6);
+    EXPECT_NEAR(pace.fixedSeconds(), 0.010, 1e-12);
+    EXPECT_NEAR(pace.secondsPerSample(), 1e-6, 1e-15);
+    // 20 ms are left for pixels: 134 x 100 blocks of 3 fit, 200 x 150 of 2 do not.
+    EXPECT_EQ(pace.nextBlock({400, 300}), 3);
+}
+
+TEST(QuickFramePace, AFixedPartOverBudgetDoesNotDriveTheBlocksToTheLargest) {
+    // Painting a large picture alone takes 40 ms; coarser blocks would not help.
+    QuickFramePace pace(0.030);
+    timeFrames(pace, 0.040, 1e-7);
+    EXPECT_EQ(pace.nextBlock({400, 300}), 2); // 3 ms of pixels; k = 1 would be 12 ms
 }
