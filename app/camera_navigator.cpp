@@ -4,6 +4,7 @@
 #include "app/camera_navigator.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <numbers>
@@ -35,11 +36,13 @@ bool sameCamera(const Camera& a, const Camera& b) {
     return std::memcmp(&a, &b, sizeof(Camera)) == 0;
 }
 
+// Three digits, and rounding dust shown as 0.
 QString pointText(Vector3 p) {
+    const auto number = [](double v) { return std::abs(v) < 1e-9 ? 0.0 : v; };
     return QStringLiteral("(%1, %2, %3)")
-        .arg(p.x, 0, 'g', 4)
-        .arg(p.y, 0, 'g', 4)
-        .arg(p.z, 0, 'g', 4);
+        .arg(number(p.x), 0, 'g', 3)
+        .arg(number(p.y), 0, 'g', 3)
+        .arg(number(p.z), 0, 'g', 3);
 }
 
 bool isNavigationKey(int key) {
@@ -296,9 +299,9 @@ void CameraNavigator::showQuickFrameStatus() {
     QString text = QStringLiteral("Eye %1, looking at %2")
                        .arg(pointText(eyePoint(target_)), pointText(lookedAt));
     if (framesPerSecond_ > 0.0) {
-        text += QStringLiteral("; %1 quick frames a second").arg(qRound(framesPerSecond_));
+        text += QStringLiteral("; %1 frames/s").arg(qRound(framesPerSecond_));
     }
-    text += QStringLiteral(", one pixel in %1x%1").arg(block_);
+    text += QStringLiteral(", k = %1").arg(block_);
     window_.showStatus(text);
 }
 

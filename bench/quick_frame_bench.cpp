@@ -26,6 +26,7 @@ struct BenchOptions {
     int workers = 2;
     char modeKey = 'p';
     double seconds = 4.0;
+    QString screenshot; // the window during the drag, taken halfway through it
 };
 
 bool parse(int argc, char* argv[], BenchOptions& options) {
@@ -40,6 +41,8 @@ bool parse(int argc, char* argv[], BenchOptions& options) {
             options.workers = std::atoi(argv[++i]);
         } else if (argument == "--mode" && hasValue) {
             options.modeKey = argv[++i][0]; // p, r, n or d, as the window's keys
+        } else if (argument == "--screenshot" && hasValue) {
+            options.screenshot = QString::fromLocal8Bit(argv[++i]);
         } else if (argument == "--seconds" && hasValue) {
             options.seconds = std::atof(argv[++i]);
         } else if (options.scene.isEmpty() && argument[0] != '-') {
@@ -77,7 +80,7 @@ int main(int argc, char* argv[]) {
     BenchOptions options;
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr, "usage: quick_frame_bench SCENE.txt [--size WxH] [--workers N] "
-                             "[--mode p|r|n|d] [--seconds S]\n");
+                             "[--mode p|r|n|d] [--seconds S] [--screenshot FILE.png]\n");
         return 2;
     }
     rt::Scene scene;
@@ -107,9 +110,13 @@ int main(int argc, char* argv[]) {
     int phase = 0; // 0: the menu's render, 1: dragging, 2: the full frame at rest
     double dragSeconds = 0.0;
 
+    bool screenshotTaken = options.screenshot.isEmpty();
     QObject::connect(&navigator, &rt::CameraNavigator::quickFrameShown, [&](int block) {
         ++quickFrames;
         ++blocks[block];
+        if (!screenshotTaken && clock.nsecsElapsed() * 1e-9 >= options.seconds / 2.0) {
+            screenshotTaken = window.grab().save(options.screenshot);
+        }
     });
     QObject::connect(&mouse, &QTimer::timeout, [&] {
         const double t = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
