@@ -18,6 +18,7 @@
 #include "app/camera_saving.h"
 #include "app/canvas.h"
 #include "app/main_window.h"
+#include "render/picture_limits.h"
 #include "scene/camera_motion.h"
 #include "scene/camera_pivot.h"
 
@@ -306,7 +307,7 @@ void CameraNavigator::showQuickFrameStatus() {
 }
 
 PictureSize CameraNavigator::pictureSize() const {
-    const PictureSize client = window_.clientSizeInPixels();
+    const PictureSize client = largestPictureWithin(window_.clientSizeInPixels());
     return fitPicture(client.width, client.height, target_.aspectRatio);
 }
 

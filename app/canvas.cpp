@@ -23,7 +23,11 @@ void Canvas::paintEvent(QPaintEvent* event) {
             picture_ = QImage(size.width, size.height, QImage::Format_RGB32);
         }
     };
+    // A picture too large for the memory leaves picture_ null: nothing to copy into.
     const auto convert = [this](int y, std::span<const std::atomic<std::uint32_t>> row) {
+        if (picture_.isNull()) {
+            return;
+        }
         auto* line = reinterpret_cast<QRgb*>(picture_.scanLine(y));
         for (const auto& word : row) {
             const std::uint32_t pixel = word.load(std::memory_order_relaxed);
@@ -31,7 +35,7 @@ void Canvas::paintEvent(QPaintEvent* event) {
         }
     };
     const auto size = offscreenImage_.readRows(fit, convert);
-    if (size) {
+    if (size && !picture_.isNull()) {
         // Rendered in device pixels and drawn one to one, so it is sharp on a scaled
         // display; a resized window shows the same picture, unscaled.
         picture_.setDevicePixelRatio(devicePixelRatioF());

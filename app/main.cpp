@@ -1,9 +1,11 @@
 // The desktop ray tracer: one window, its menus, and the scene it renders,
 // opened from the command line, the File menu or a drop.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QIcon>
 
 #include <cstring>
+#include <initializer_list>
 #include <iostream>
 
 #include "app/application.h"
@@ -13,11 +15,13 @@
 
 namespace {
 
-// Looked at before the QApplication exists, so that it works without a display.
-bool asksForVersion(int argc, char* argv[]) {
+// Looked at before the QApplication exists, so that these answers need no display.
+bool asksFor(int argc, char* argv[], std::initializer_list<const char*> options) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            return true;
+        for (const char* option : options) {
+            if (std::strcmp(argv[i], option) == 0) {
+                return true;
+            }
         }
     }
     return false;
@@ -26,9 +30,15 @@ bool asksForVersion(int argc, char* argv[]) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (asksForVersion(argc, argv)) {
+    if (asksFor(argc, argv, {"--version"})) {
         std::cout << rt::versionLine("raytracer") << '\n';
         return 0;
+    }
+    if (asksFor(argc, argv, {"--help", "-h", "-?", "--help-all"})) {
+        // The parser prints the usage and ends the program (or reports a usage
+        // error); it needs an application object, but not one with a display.
+        const QCoreApplication application(argc, argv);
+        return rt::parseAppCommandLine(QCoreApplication::arguments()) ? 0 : 2;
     }
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(

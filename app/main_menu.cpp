@@ -29,6 +29,7 @@ const DropDown MAIN_MENU[] = {
     {"File",
      {{"Open - o", OPEN_COMMAND, false},
       {"Save Picture As... - s", SAVE_PICTURE_COMMAND, false},
+      {"Live Reload", LIVE_RELOAD_COMMAND, true},
       {nullptr, 0, false},
       {"Quit - q", QUIT_COMMAND, false}}},
     {"Render",

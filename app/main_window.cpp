@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <new>
 #include <thread>
 
 #include <QAction>
@@ -16,77 +17,35 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QStatusBar>
 
 #include "app/camera_navigator.h"
 #include "app/canvas.h"
 #include "app/commands.h"
+#include "app/load_text.h"
 #include "app/picture_dialog.h"
 #include "app/picture_saving.h"
+#include "app/render_mode_name.h"
 #include "app/scene_dialog.h"
+#include "app/scene_drop.h"
+#include "app/scene_file_check.h"
+#include "render/picture_limits.h"
 #include "scene/scene_loader.h"
 
 namespace rt {
 
 namespace {
 
-const char* modeName(RenderMode mode) {
-    switch (mode) {
-    case RenderMode::Preview:
-        return "Preview";
-    case RenderMode::Render:
-        return "Render";
-    case RenderMode::Normals:
-        return "Normals";
-    case RenderMode::Depth:
-        return "Depth";
-    }
-    return "";
-}
-
 std::filesystem::path fileSystemPath(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
-// "glass.txt: 9 objects, 2 lights", or the first place the loader stumbled,
-// as "glass.txt:3:17: expected a number; ...".
-QString describeLoad(const QString& path, const LoadReport& report, const Scene& scene) {
-    const QString name = QFileInfo(path).fileName();
-    if (!report.opened) {
-        return name + QStringLiteral(": cannot open: ") + QString::fromStdString(report.openError);
-    }
-    if (report.problem) {
-        const LoadProblem& problem = *report.problem;
-        QString where = name;
-        if (problem.line > 0) {
-            where += QStringLiteral(":%1:%2").arg(problem.line).arg(problem.column);
-        }
-        return where + QStringLiteral(": expected ") + QString::fromStdString(problem.expected) +
-               QStringLiteral("; the scene holds what was read before it");
-    }
-    const auto count = [](std::size_t n, const char* one, const char* many) {
-        return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(n == 1 ? one : many));
-    };
-    return name + QStringLiteral(": ") + count(scene.shapes.size(), "object", "objects") +
-           QStringLiteral(", ") + count(scene.lights.size(), "light", "lights");
 }
 
 int defaultWorkerCount() {
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
-// A local scene file among dropped items, if there is one.
-std::optional<QString> droppedFile(const QMimeData* data) {
-    if (data == nullptr || !data->hasUrls()) {
-        return std::nullopt;
-    }
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile()) {
-            return url.toLocalFile();
-        }
-    }
-    return std::nullopt;
+QString cannotOpenText(const QString& path, const QString& reason) {
+    return QStringLiteral("Cannot open %1: %2").arg(QFileInfo(path).fileName(), reason);
 }
 
 } // namespace
@@ -94,7 +53,9 @@ std::optional<QString> droppedFile(const QMimeData* data) {
 MainWindow::MainWindow(Scene& scene, RenderOptions& options, QWidget* parent)
     : QMainWindow(parent), scene_(scene), options_(options), workerCount_(defaultWorkerCount()),
       canvas_(new Canvas(offscreenImage_, this)), chooseSceneFile_(rt::chooseSceneFile),
-      choosePictureFile_(rt::choosePictureFile) {
+      choosePictureFile_(
+          [this](QWidget* owner) { return rt::choosePictureFile(owner, suggestedPicturePath()); }),
+      status_(*statusBar()) {
     navigator_ = new CameraNavigator(*this, scene_);
     canvas_->installEventFilter(navigator_);
     setWindowTitle(QStringLiteral("Ray Tracer by Quillmar"));
@@ -117,7 +78,8 @@ MainWindow::MainWindow(Scene& scene, RenderOptions& options, QWidget* parent)
             Qt::QueuedConnection);
     connect(&repaintTimer_, &QTimer::timeout, canvas_, qOverload<>(&QWidget::update));
     connect(&repaintTimer_, &QTimer::timeout, this, &MainWindow::showRenderProgress);
-    connect(&sceneWatcher_, &SceneFileWatcher::changed, this, &MainWindow::reloadScene);
+    connect(&reloader_, &SceneReloader::reloadWanted, this, &MainWindow::reloadScene);
+    connect(&reloader_, &SceneReloader::unreadable, this, &MainWindow::keepSceneOfUnreadableFile);
     resize(400, 445);
 }
 
@@ -149,6 +111,9 @@ void MainWindow::runCommand(int identifier) {
         navigator_->resetCamera();
     } else if (identifier == SAVE_CAMERA_COMMAND) {
         navigator_->saveCamera();
+    } else if (identifier == LIVE_RELOAD_COMMAND) {
+        reloader_.setEnabled(!reloader_.enabled());
+        menuAction(LIVE_RELOAD_COMMAND)->setChecked(reloader_.enabled());
     }
 }
 
@@ -171,8 +136,12 @@ PictureSize MainWindow::clientSizeInPixels() const {
     return {qRound(canvas_->width() * ratio), qRound(canvas_->height() * ratio)};
 }
 
+QString MainWindow::suggestedPicturePath() const {
+    return rt::suggestedPicturePath(scenePath(), renderMode_);
+}
+
 QString MainWindow::statusText() const {
-    return statusBar()->currentMessage();
+    return status_.message();
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
@@ -210,14 +179,23 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     QCoreApplication::exit(0);
 }
 
+// Any local item is taken in, so that a drop of the wrong kind can say why it was refused.
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (!busy_ && droppedFile(event->mimeData())) {
+    if (!busy_ && !droppedLocalItems(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
     }
 }
 
+// Nothing is given up before the dropped item is known to be a readable scene file.
 void MainWindow::dropEvent(QDropEvent* event) {
-    if (const auto path = droppedFile(event->mimeData()); path && openSceneFile(*path)) {
+    const QStringList items = droppedLocalItems(event->mimeData());
+    if (busy_ || items.isEmpty()) {
+        return;
+    }
+    const DropChoice choice = chooseDroppedScene(items);
+    if (!choice.refusal.isEmpty()) {
+        status_.showMessage(cannotOpenText(choice.path, choice.refusal));
+    } else if (openSceneFile(choice.path)) {
         event->acceptProposedAction();
     }
 }
@@ -231,34 +209,55 @@ void MainWindow::loadScene() {
     }
 }
 
+// Also the end of the Open dialog, which runs an event loop: a reload may have
+// started a frame while it was open.
 bool MainWindow::openSceneFile(const QString& path) {
     if (busy_) {
+        status_.showMessage(QStringLiteral("A frame is being drawn; %1 was not opened")
+                                .arg(QFileInfo(path).fileName()));
+        return false;
+    }
+    // The loader empties the scene even for a file it cannot open: look first.
+    const SceneFileCheck check = checkSceneFile(path);
+    if (!check.readable) {
+        status_.showMessage(cannotOpenText(path, check.reason));
         return false;
     }
     renderedSinceOpen_ = false;
     loadSceneFile(path);
     navigator_->sceneOpened();
-    sceneWatcher_.watch(path);
+    reloader_.loaded(path, check.digest);
     return true;
 }
 
-// The scene holds what was read before any problem; the status bar says which.
+// The scene holds what was read before any problem; the problem stays on show
+// until a load without one.
 void MainWindow::loadSceneFile(const QString& path) {
     const LoadReport report = rt::loadSceneFile(fileSystemPath(path), scene_);
-    statusBar()->showMessage(describeLoad(path, report, scene_));
+    status_.showMessage(loadSummaryText(path, scene_));
+    if (const QString problem = loadProblemText(path, report); problem.isEmpty()) {
+        status_.clearProblem();
+    } else {
+        status_.showProblem(problem);
+    }
 }
 
-// The file was saved again: read it anew and, if the user has rendered it, render
-// it again in the same mode. A half-written file loads what is there; the rest of
-// the write brings another change.
+// The file's content changed: read it anew and, if the user has rendered it,
+// render it again in the same mode. A half-written file loads what is there; the
+// rest of the write brings another change.
 void MainWindow::reloadScene() {
     stopRender();
-    loadSceneFile(sceneWatcher_.path());
+    loadSceneFile(reloader_.path());
     navigator_->sceneReloaded();
     emit sceneReloaded();
     if (renderedSinceOpen_) {
         beginRender(renderMode_);
     }
+}
+
+// The scene, its picture and a running render stay; a readable file again reloads.
+void MainWindow::keepSceneOfUnreadableFile(const QString& reason) {
+    status_.showProblem(unreadableReloadText(reloader_.path(), reason));
 }
 
 void MainWindow::savePicture() {
@@ -269,21 +268,26 @@ void MainWindow::savePicture() {
     if (!path) {
         return;
     }
-    std::string error;
     const QString name = QFileInfo(*path).fileName();
+    // The dialog ran an event loop: a reload may have started a frame meanwhile,
+    // and a frame still being drawn is never written.
+    if (busy_) {
+        status_.showMessage(QStringLiteral("A frame is being drawn; %1 was not saved").arg(name));
+        return;
+    }
+    std::string error;
     if (rt::savePicture(offscreenImage_, fittedSize_, fileSystemPath(*path), error)) {
-        statusBar()->showMessage(QStringLiteral("Saved %1 (%2x%3)")
-                                     .arg(name)
-                                     .arg(fittedSize_.width)
-                                     .arg(fittedSize_.height));
+        status_.showMessage(QStringLiteral("Saved %1 (%2x%3)")
+                                .arg(name, QString::number(fittedSize_.width),
+                                     QString::number(fittedSize_.height)));
     } else {
-        statusBar()->showMessage(
+        status_.showMessage(
             QStringLiteral("Cannot save %1: %2").arg(name, QString::fromStdString(error)));
     }
 }
 
 void MainWindow::beginRender(RenderMode mode) {
-    if (busy_) {
+    if (busy_ || !makeOffscreenImage(largestPictureWithin(clientSizeInPixels()))) {
         return;
     }
     renderMode_ = mode;
@@ -309,6 +313,9 @@ void MainWindow::drawQuickFrame(int block) {
     selectShadowMode(quickOptions_,
                      shadowMode(options_) == ShadowMode::Off ? ShadowMode::Off : ShadowMode::Hard);
     selectAntiAliasMode(quickOptions_, AntiAliasMode::Off);
+    if (!makeOffscreenImage(largestPictureWithin(clientSizeInPixels()))) {
+        return;
+    }
     busy_ = true;
     updateRenderMenus();
     // Shown once, when it ends: a half-drawn quick frame would only flicker.
@@ -317,27 +324,53 @@ void MainWindow::drawQuickFrame(int block) {
 }
 
 void MainWindow::showStatus(const QString& text) {
-    statusBar()->showMessage(text);
+    status_.showMessage(text);
 }
 
+// The new frame's image, at most the largest picture, is made here rather than on
+// the render thread, so that a picture too large for the memory is a message and
+// the old picture stays.
+bool MainWindow::makeOffscreenImage(PictureSize client) {
+    try {
+        offscreenImage_.startFrame(client.width, client.height);
+    } catch (const std::bad_alloc&) {
+        status_.showMessage(
+            QStringLiteral("Not enough memory for a %1 x %2 picture; the old picture is kept")
+                .arg(QString::number(client.width), QString::number(client.height)));
+        return false;
+    }
+    fittedSize_ = fitPicture(client.width, client.height, scene_.camera.aspectRatio);
+    const PictureSize window = clientSizeInPixels();
+    sizeNote_.clear();
+    if (window.width != client.width || window.height != client.height) {
+        sizeNote_ =
+            QStringLiteral("the window is larger than the largest picture; rendering %1 x %2")
+                .arg(QString::number(fittedSize_.width), QString::number(fittedSize_.height));
+    }
+    return true;
+}
+
+// Draws the rows of the image made by makeOffscreenImage.
 void MainWindow::startRender() {
     startFrame(options_, 1);
 }
 
+// A quick frame (block above 1) draws block rows, each pixel over its block.
 void MainWindow::startFrame(const RenderOptions& options, int block) {
-    const PictureSize client = clientSizeInPixels();
-    fittedSize_ = fitPicture(client.width, client.height, scene_.camera.aspectRatio);
+    const PictureSize size = fittedSize_;
     ParallelFrameSettings settings;
     settings.mode = renderMode_;
     settings.threads = workerCount_;
     settings.seed = static_cast<std::uint32_t>(std::time(nullptr));
     settings.block = block;
     rowsDone_ = 0;
-    auto frame = [this, &options, settings, client](const std::atomic<bool>& stopRequested) {
+    const RowRange rows{0, blocksAcross(size.height, std::max(block, 1))};
+    auto frame = [this, &options, settings, size, rows](const std::atomic<bool>& stopRequested) {
         const auto start = std::chrono::steady_clock::now();
-        const FrameStatistics statistics = renderFrameParallel(
-            scene_, options, stopRequested, settings, client.width, client.height, offscreenImage_,
-            [this](int done, int) { rowsDone_ = done; });
+        const FrameStatistics statistics =
+            renderRowsParallel(scene_, options, stopRequested, settings, size, rows,
+                               offscreenImage_, [this](int done, int) { rowsDone_ = done; });
+        offscreenImage_.finishFrame(size.width, size.height);
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         const std::lock_guard lock(frameReportMutex_);
         frameReport_ = {statistics, elapsed.count()};
@@ -370,11 +403,15 @@ void MainWindow::showRenderProgress() {
     if (!busy_) {
         return;
     }
-    statusBar()->showMessage(QStringLiteral("%1: %2 of %3 rows, %4 s")
-                                 .arg(QString::fromLatin1(modeName(renderMode_)))
-                                 .arg(rowsDone_.load())
-                                 .arg(fittedSize_.height)
-                                 .arg(renderClock_.elapsed() / 1000.0, 0, 'f', 1));
+    status_.showMessage(withSizeNote(
+        QStringLiteral("%1: %2 of %3 rows, %4 s")
+            .arg(QString::fromLatin1(renderModeName(renderMode_)),
+                 QString::number(rowsDone_.load()), QString::number(fittedSize_.height),
+                 QString::number(renderClock_.elapsed() / 1000.0, 'f', 1))));
+}
+
+QString MainWindow::withSizeNote(const QString& message) const {
+    return sizeNote_.isEmpty() ? message : message + QStringLiteral("; ") + sizeNote_;
 }
 
 // The size, the time and the speed of the frame that has just ended.
@@ -385,23 +422,22 @@ void MainWindow::showFrameReport() {
         report = frameReport_;
     }
     const FrameStatistics& statistics = report.statistics;
-    const QString mode = QString::fromLatin1(modeName(renderMode_));
+    const QString mode = QString::fromLatin1(renderModeName(renderMode_));
+    const QString seconds = QString::number(report.seconds, 'f', 2);
     if (!statistics.complete()) {
-        statusBar()->showMessage(QStringLiteral("%1 stopped: %2 of %3 rows in %4 s")
-                                     .arg(mode)
-                                     .arg(statistics.rowsFinished)
-                                     .arg(statistics.size.height)
-                                     .arg(report.seconds, 0, 'f', 2));
+        status_.showMessage(
+            withSizeNote(QStringLiteral("%1 stopped: %2 of %3 rows in %4 s")
+                             .arg(mode, QString::number(statistics.rowsFinished),
+                                  QString::number(statistics.size.height), seconds)));
         return;
     }
     const double raysPerSecond =
         report.seconds > 0.0 ? static_cast<double>(statistics.raysTraced) / report.seconds : 0.0;
-    statusBar()->showMessage(QStringLiteral("%1: %2x%3 in %4 s, %5 rays per second")
-                                 .arg(mode)
-                                 .arg(statistics.size.width)
-                                 .arg(statistics.size.height)
-                                 .arg(report.seconds, 0, 'f', 2)
-                                 .arg(static_cast<qulonglong>(raysPerSecond)));
+    status_.showMessage(
+        withSizeNote(QStringLiteral("%1: %2x%3 in %4 s, %5 rays per second")
+                         .arg(mode, QString::number(statistics.size.width),
+                              QString::number(statistics.size.height), seconds,
+                              QString::number(static_cast<qulonglong>(raysPerSecond)))));
 }
 
 void MainWindow::toggleOption(int identifier, std::atomic<bool>& flag) {
@@ -425,6 +461,7 @@ void MainWindow::showOptionMarks() {
     for (const auto& [identifier, flag] : groups) {
         menuAction(identifier)->setChecked(flag);
     }
+    menuAction(LIVE_RELOAD_COMMAND)->setChecked(reloader_.enabled());
 }
 
 // Both the commands and the end of a frame come here; the state shown is read

@@ -12,7 +12,8 @@
 #include <QTimer>
 
 #include "app/main_menu.h"
-#include "app/scene_file_watcher.h"
+#include "app/scene_reloader.h"
+#include "app/status_bar.h"
 #include "render/offscreen_image.h"
 #include "render/parallel_frame.h"
 #include "render/render_mode.h"
@@ -40,7 +41,8 @@ public:
 
     // A menu command by identifier; unknown identifiers are ignored.
     void runCommand(int identifier);
-    // Loads the scene file as Open does and watches it; refused while busy.
+    // Loads the scene file as Open does and watches it; refused while busy, and
+    // refused with a message, the open scene kept, when the file cannot be read.
     bool openSceneFile(const QString& path);
     // Stops and joins a running render: the last step before the window goes.
     void shutdown();
@@ -56,8 +58,13 @@ public:
     const OffscreenImage& offscreenImage() const { return offscreenImage_; }
     // The size in device pixels that a render started now would fill.
     PictureSize clientSizeInPixels() const;
+    // The message of the moment; the load problem has a place of its own.
     QString statusText() const;
-    const QString& scenePath() const { return sceneWatcher_.path(); }
+    const StatusBar& statusArea() const { return status_; }
+    const QString& scenePath() const { return reloader_.path(); }
+    const SceneReloader& sceneReloader() const { return reloader_; }
+    // Where Save Picture As suggests the picture go, after the scene and the mode.
+    QString suggestedPicturePath() const;
     void setSceneFileChooser(FileChooser chooser) { chooseSceneFile_ = std::move(chooser); }
     void setPictureFileChooser(FileChooser chooser) { choosePictureFile_ = std::move(chooser); }
     CameraNavigator& navigator() const { return *navigator_; }
@@ -75,7 +82,7 @@ signals:
     void renderStarted();
     // The end-of-frame hook has run on this window's thread.
     void frameEnded();
-    // The open scene file was read again after it changed on disk.
+    // The open scene file was read again after its content changed on disk.
     void sceneReloaded();
     // Emitted by the render thread as its last act; queued to endOfFrame here.
     void renderThreadFinished();
@@ -98,10 +105,13 @@ private:
     void loadScene();
     void loadSceneFile(const QString& path);
     void reloadScene();
+    void keepSceneOfUnreadableFile(const QString& reason);
     void savePicture();
     void beginRender(RenderMode mode);
+    bool makeOffscreenImage(PictureSize client);
     void startRender();
     void startFrame(const RenderOptions& options, int block);
+    QString withSizeNote(const QString& message) const;
     void stopRender();
     void showRenderProgress();
     void showFrameReport();
@@ -117,6 +127,7 @@ private:
     int workerCount_;
     bool renderedSinceOpen_ = false; // a reload renders again only after a render
     PictureSize fittedSize_;         // of the last frame started; what Save writes
+    QString sizeNote_;               // why the last frame is smaller than the window, if it is
     std::atomic<int> rowsDone_{0};   // of the running frame, for the status bar
     QElapsedTimer renderClock_;
     mutable std::mutex frameReportMutex_;
@@ -129,7 +140,8 @@ private:
     QTimer repaintTimer_;
     FileChooser chooseSceneFile_;
     FileChooser choosePictureFile_;
-    SceneFileWatcher sceneWatcher_;
+    StatusBar status_;
+    SceneReloader reloader_;
     RenderThread renderThread_; // last: joined before the members it reads go
 };
 

@@ -1,33 +1,77 @@
-// The picture save dialog: its settings, and asking the user for the name of
-// the file to write.
+// The picture save dialog: its settings, the suggested name, and asking the
+// user for the name of the file to write.
 #include "app/picture_dialog.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+
+#include "app/chosen_file.h"
+#include "app/render_mode_name.h"
 
 namespace rt {
 
-void configurePictureDialog(QFileDialog& dialog) {
+namespace {
+
+struct PictureFilter {
+    const char* filter;
+    const char* suffix;
+};
+
+constexpr PictureFilter PICTURE_FILTERS[] = {
+    {PNG_FILE_FILTER, "png"},
+    {PPM_FILE_FILTER, "ppm"},
+    {PFM_FILE_FILTER, "pfm"},
+    {EXR_FILE_FILTER, "exr"},
+};
+
+QString suffixOfFilter(const QString& filter) {
+    for (const PictureFilter& known : PICTURE_FILTERS) {
+        if (filter == QLatin1String(known.filter)) {
+            return QString::fromLatin1(known.suffix);
+        }
+    }
+    return QStringLiteral("png");
+}
+
+} // namespace
+
+QString suggestedPicturePath(const QString& scenePath, RenderMode mode) {
+    const QString modeName = QString::fromLatin1(renderModeName(mode)).toLower();
+    if (scenePath.isEmpty()) {
+        return QDir::current().absoluteFilePath(QStringLiteral("picture-%1.png").arg(modeName));
+    }
+    const QFileInfo scene(scenePath);
+    return scene.absoluteDir().absoluteFilePath(
+        QStringLiteral("%1-%2.png").arg(scene.completeBaseName(), modeName));
+}
+
+void configurePictureDialog(QFileDialog& dialog, const QString& suggestedPath) {
     dialog.setWindowTitle(QStringLiteral("Save Picture As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(
-        {QString::fromLatin1(PNG_FILE_FILTER), QString::fromLatin1(PPM_FILE_FILTER)});
+    QStringList filters;
+    for (const PictureFilter& known : PICTURE_FILTERS) {
+        filters.append(QString::fromLatin1(known.filter));
+    }
+    dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(QStringLiteral("png"));
     // The suffix follows the filter, so a bare name gets the format the user picked.
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
-        dialog.setDefaultSuffix(f == QString::fromLatin1(PPM_FILE_FILTER) ? QStringLiteral("ppm")
-                                                                          : QStringLiteral("png"));
-    });
+    QObject::connect(
+        &dialog, &QFileDialog::filterSelected, &dialog,
+        [&dialog](const QString& filter) { dialog.setDefaultSuffix(suffixOfFilter(filter)); });
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (!suggestedPath.isEmpty()) {
+        const QFileInfo suggestion(suggestedPath);
+        dialog.setDirectory(suggestion.absolutePath());
+        dialog.selectFile(suggestion.fileName());
+    }
 }
 
-std::optional<QString> choosePictureFile(QWidget* owner) {
+std::optional<QString> choosePictureFile(QWidget* owner, const QString& suggestedPath) {
     QFileDialog dialog(owner);
-    configurePictureDialog(dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return std::nullopt;
-    }
-    return dialog.selectedFiles().constFirst();
+    configurePictureDialog(dialog, suggestedPath);
+    return chosenFile(dialog);
 }
 
 } // namespace rt

@@ -4,6 +4,8 @@
 
 #include <QFileDialog>
 
+#include "app/chosen_file.h"
+
 namespace rt {
 
 void configureSceneDialog(QFileDialog& dialog) {
@@ -18,10 +20,7 @@ void configureSceneDialog(QFileDialog& dialog) {
 std::optional<QString> chooseSceneFile(QWidget* owner) {
     QFileDialog dialog(owner);
     configureSceneDialog(dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return std::nullopt;
-    }
-    return dialog.selectedFiles().constFirst();
+    return chosenFile(dialog);
 }
 
 } // namespace rt

@@ -45,7 +45,7 @@ std::optional<ClientSize> clientSizeFrom(const std::string& text) {
     const auto width = wholeNumber(text.substr(0, x), MAX_PICTURE_SIDE);
     const auto height = wholeNumber(text.substr(x + 1), MAX_PICTURE_SIDE);
     if (!width || !height || *width == 0 || *height == 0 ||
-        static_cast<std::int64_t>(*width * *height) > MAX_PICTURE_PIXELS) {
+        !withinPictureLimits({static_cast<int>(*width), static_cast<int>(*height)})) {
         return std::nullopt;
     }
     return ClientSize{static_cast<int>(*width), static_cast<int>(*height)};
@@ -190,7 +190,8 @@ void describeOptions(CLI::App& app, RawOptions& raw, CommandLine& line) {
         ->check(numberValidator(0, UINT32_MAX));
     app.add_flag("--stats", line.statistics,
                  "after the render: time, primary rays, all rays, rays per second");
-    app.add_flag("--strict", line.strict, "a scene file with a read problem is an error");
+    app.add_flag("--strict", line.strict,
+                 "a scene file with a read problem or a warning is an error");
     app.add_flag("--quiet", line.quiet, "no progress bar");
     app.add_flag("--check", line.check,
                  "only load the scene: tell what it holds, every warning and its first problem "

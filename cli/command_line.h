@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "render/image_writer.h"
+#include "render/picture_limits.h"
 #include "render/render_mode.h"
 #include "scene/camera.h"
 #include "shading/render_options.h"
@@ -36,9 +37,7 @@ struct CommandLine {
     std::optional<Camera> camera; // replaces the scene file's camera
 };
 
-// Limits of --size: beyond them the picture's memory alone is unreasonable.
-inline constexpr int MAX_PICTURE_SIDE = 32768;
-inline constexpr std::int64_t MAX_PICTURE_PIXELS = std::int64_t{1} << 28;
+// The most worker threads --threads takes.
 inline constexpr int MAX_THREADS = 1024;
 
 // Either the command line to run, or the exit status to end with at once: 0

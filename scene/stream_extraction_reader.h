@@ -14,7 +14,8 @@ namespace rt {
 
 // What TextReader must match read for read: each call is the stream operation itself.
 // Places are stream offsets, turned into lines and columns by reading the stream
-// again from its start once loading is over, so this reader needs a stream that seeks.
+// again from its start once loading is over, so this reader needs a stream that
+// seeks. The offset taken before each number costs a seek on a file stream.
 class StreamExtractionReader {
 public:
     struct Mark {
@@ -126,7 +127,7 @@ private:
     std::streamoff numberOffset_ = -1;
 };
 
-// readScene through StreamExtractionReader, at a third of its speed: for tests and
+// readScene through StreamExtractionReader, several times slower: for tests and
 // benchmarks only.
 LoadReport readSceneByStreamExtraction(std::istream& input, Scene& scene);
 

@@ -1,6 +1,9 @@
-// Scenes and helpers shared by the application's Qt Test suites: a quick scene,
-// a slow one that keeps a render busy, and readers of the window's state.
+// Scenes and helpers shared by the application's Qt Test suites: the window fixture,
+// a quick scene, a slow one that keeps a render busy, and readers of the window's state.
 #pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +21,31 @@
 #include "render/pack_pixel.h"
 
 namespace rt::test {
+
+// The scene and options a test's window renders, and the window; a suite derives
+// from it and makes a fresh set in init(). The window goes first: it reads the others.
+struct WindowFixture {
+    std::unique_ptr<Scene> scene;
+    std::unique_ptr<RenderOptions> options;
+    std::unique_ptr<MainWindow> window;
+
+    // A new scene, options and window, not shown yet, so that choosers and sizes
+    // can be set before the first show.
+    void createWindow() {
+        window.reset();
+        scene = std::make_unique<Scene>();
+        options = std::make_unique<RenderOptions>();
+        window = std::make_unique<MainWindow>(*scene, *options);
+    }
+
+    // Shows the window and tells whether it came on screen.
+    bool showWindow() {
+        window->show();
+        return QTest::qWaitForWindowExposed(window.get());
+    }
+
+    void destroyWindow() { window.reset(); }
+};
 
 // One sphere straight ahead of the default camera; renders in a moment.
 inline void addFacingSphere(Scene& scene) {
@@ -90,6 +118,33 @@ inline bool menusShowBusy(const MainWindow& window, bool busy) {
         }
     }
     return actionEnabled(window, STOP_COMMAND) == busy && actionEnabled(window, QUIT_COMMAND);
+}
+
+// The conventional id of the unprivileged user "nobody".
+inline constexpr uid_t UNPRIVILEGED_USER = 65534;
+// What runAsUnprivilegedUser gives when no ordinary user could be had.
+inline constexpr int NO_UNPRIVILEGED_USER = 125;
+
+// Permissions do not stop root, so as root `check` runs in a forked child as the
+// user "nobody" (a copy of this process, window and all); its result, 0..124, is
+// the child's exit status. As an ordinary user it just runs here.
+inline int runAsUnprivilegedUser(const std::function<int()>& check) {
+    if (geteuid() != 0) {
+        return check();
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(60); // a child that hangs ends as a failure
+        if (setgid(UNPRIVILEGED_USER) != 0 || setuid(UNPRIVILEGED_USER) != 0) {
+            _exit(NO_UNPRIVILEGED_USER);
+        }
+        _exit(check());
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
 }
 
 // Runs the application's event loop with `script` called once it has started;

@@ -1,6 +1,8 @@
-// Live reload: a scene file saved again, in place or by a rename over it, is read
-// anew and rendered again in the last mode when a render had been run; hundreds
-// of saves during renders, some caught half-written, leave the window sound.
+// Live reload: a scene file saved with new content, in place or by a rename over
+// it, is read anew and rendered again in the last mode when a render had been run;
+// a touch is not a change; File > Live Reload turns it off; a file that cannot be
+// read keeps the scene; hundreds of saves during renders leave the window sound.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -43,12 +45,9 @@ void writeByRename(const std::filesystem::path& path, const std::string& text) {
 
 } // namespace
 
-class LiveReloadTest : public QObject {
+class LiveReloadTest : public QObject, WindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<Scene> scene;
-    std::unique_ptr<RenderOptions> options;
-    std::unique_ptr<MainWindow> window;
     std::unique_ptr<QTemporaryDir> folder;
     std::filesystem::path scenePath;
 
@@ -59,17 +58,14 @@ class LiveReloadTest : public QObject {
 
 private slots:
     void init() {
-        scene = std::make_unique<Scene>();
-        options = std::make_unique<RenderOptions>();
-        window = std::make_unique<MainWindow>(*scene, *options);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        createWindow();
+        QVERIFY(showWindow());
         folder = std::make_unique<QTemporaryDir>();
         scenePath = std::filesystem::path(folder->path().toStdString()) / "scene.txt";
     }
 
     void cleanup() {
-        window.reset();
+        destroyWindow();
         folder.reset();
     }
 
@@ -164,10 +160,112 @@ private slots:
         QCOMPARE(started.count(), 0);
     }
 
+    // A touch or a save of the very bytes that were loaded changes nothing: the
+    // running render goes on and is not started again.
+    void aSaveWithoutChangesLeavesTheRenderRunning_data() {
+        QTest::addColumn<int>("way");
+        QTest::newRow("touched") << 0;
+        QTest::newRow("same bytes in place") << 1;
+        QTest::newRow("same bytes by rename") << 2;
+    }
+
+    void aSaveWithoutChangesLeavesTheRenderRunning() {
+        QFETCH(int, way);
+        const std::string text = sceneText(1, 200);
+        openScene(text);
+        QSignalSpy handled(&window->sceneReloader(), &SceneReloader::changeHandled);
+        QSignalSpy reloaded(window.get(), &MainWindow::sceneReloaded);
+        QSignalSpy started(window.get(), &MainWindow::renderStarted);
+        QSignalSpy ended(window.get(), &MainWindow::frameEnded);
+        QTest::keyClick(window.get(), 'r');
+        if (way == 0) {
+            std::filesystem::last_write_time(
+                scenePath, std::filesystem::last_write_time(scenePath) + std::chrono::seconds(1));
+        } else {
+            (way == 1 ? writeInPlace : writeByRename)(scenePath, text);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(handled.count() > 0, 20000);
+        QCOMPARE(reloaded.count(), 0);
+        QCOMPARE(started.count(), 1);
+        // The frame runs to its end, never stopped.
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 120000);
+        QVERIFY2(window->statusText().startsWith(QStringLiteral("Render: ")),
+                 qPrintable(window->statusText()));
+    }
+
+    // File > Live Reload, on at the start: off, a save is let go; on again, a save
+    // made meanwhile is read at once, and without one nothing is.
+    void liveReloadCanBeTurnedOffAndOnAgain() {
+        openScene(sceneText(1, 0));
+        QAction* item = window->menuAction(LIVE_RELOAD_COMMAND);
+        QVERIFY(item->isCheckable());
+        QVERIFY(item->isChecked());
+        QSignalSpy handled(&window->sceneReloader(), &SceneReloader::changeHandled);
+        QSignalSpy reloaded(window.get(), &MainWindow::sceneReloaded);
+        item->trigger();
+        QVERIFY(!item->isChecked());
+        writeInPlace(scenePath, sceneText(2, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(handled.count() > 0, 20000);
+        QCOMPARE(reloaded.count(), 0);
+        QCOMPARE(scene->shapes.size(), std::size_t(1));
+        item->trigger();
+        QVERIFY(item->isChecked());
+        QCOMPARE(reloaded.count(), 1);
+        QCOMPARE(scene->shapes.size(), std::size_t(2));
+        item->trigger();
+        item->trigger();
+        QVERIFY(item->isChecked());
+        QCOMPARE(reloaded.count(), 1);
+    }
+
+    // A folder in place of the file cannot be read: the scene stays and the status
+    // bar says why, until the file is back and is read again.
+    void aFileReplacedByAFolderKeepsTheScene() {
+        openScene(sceneText(2, 0));
+        QSignalSpy reloaded(window.get(), &MainWindow::sceneReloaded);
+        std::filesystem::remove(scenePath);
+        std::filesystem::create_directory(scenePath);
+        QTRY_VERIFY_WITH_TIMEOUT(window->statusArea().problemVisible(), 20000);
+        QCOMPARE(window->statusArea().problem(),
+                 QStringLiteral("scene.txt: cannot open: is a folder; the scene holds what was "
+                                "loaded before"));
+        QCOMPARE(scene->shapes.size(), std::size_t(2));
+        QCOMPARE(reloaded.count(), 0);
+        std::filesystem::remove(scenePath);
+        writeInPlace(scenePath, sceneText(3, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(reloaded.count(), 1, 20000);
+        QCOMPARE(scene->shapes.size(), std::size_t(3));
+        QVERIFY(!window->statusArea().problemVisible());
+    }
+
+    // A file whose permissions were taken away keeps the scene; the status bar
+    // says why. Live Reload turned off and on again looks at the file at once.
+    void aFileThatCannotBeReadKeepsTheScene() {
+        openScene(sceneText(2, 0));
+        std::filesystem::permissions(scenePath, std::filesystem::perms::none);
+        const int outcome = runAsUnprivilegedUser([&] {
+            window->runCommand(LIVE_RELOAD_COMMAND);
+            window->runCommand(LIVE_RELOAD_COMMAND);
+            if (scene->shapes.size() != 2) {
+                return 1;
+            }
+            return window->statusArea().problem() ==
+                           QStringLiteral("scene.txt: cannot open: Permission denied; the scene "
+                                          "holds what was loaded before")
+                       ? 0
+                       : 2;
+        });
+        if (outcome == NO_UNPRIVILEGED_USER) {
+            QSKIP("running as root, and cannot become an ordinary user");
+        }
+        QCOMPARE(outcome, 0);
+    }
+
     // Saves in quick succession during renders, in place, by rename and cut off half
     // way; each burst is reloaded, and the last complete save is what stays.
     void hundredsOfSavesDuringRenders() {
-        openScene(sceneText(1, 200));
+        // Five spheres: a content none of the saves below repeats, so the first reloads.
+        openScene(sceneText(5, 200));
         QSignalSpy reloaded(window.get(), &MainWindow::sceneReloaded);
         QSignalSpy ended(window.get(), &MainWindow::frameEnded);
         QTest::keyClick(window.get(), 'r');

@@ -33,6 +33,7 @@ const std::vector<ExpectedMenu> START_UP_MENUS = {
     {"File",
      {{"Open - o", 100, false, true},
       {"Save Picture As... - s", 120, false, true},
+      {"Live Reload", 130, true, true},
       {nullptr, 0, false, true},
       {"Quit - q", 110, false, true}}},
     {"Render",
@@ -66,12 +67,9 @@ std::vector<std::pair<int, std::atomic<bool>*>> optionItems(RenderOptions& optio
 
 } // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, WindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<Scene> scene;
-    std::unique_ptr<RenderOptions> options;
-    std::unique_ptr<MainWindow> window;
     int chooserCalls = 0;
     int pictureChooserCalls = 0;
     std::optional<QString> chosenFile;
@@ -85,9 +83,7 @@ class MainWindowTest : public QObject {
 
 private slots:
     void init() {
-        scene = std::make_unique<Scene>();
-        options = std::make_unique<RenderOptions>();
-        window = std::make_unique<MainWindow>(*scene, *options);
+        createWindow();
         chooserCalls = 0;
         chosenFile.reset();
         window->setSceneFileChooser([this](QWidget* owner) {
@@ -103,11 +99,10 @@ private slots:
             ++pictureChooserCalls;
             return std::optional<QString>();
         });
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(showWindow());
     }
 
-    void cleanup() { window.reset(); }
+    void cleanup() { destroyWindow(); }
 
     void startsAsATitledWindowOfItsSizeWithAGreyCanvas() {
         QCOMPARE(window->windowTitle(), QStringLiteral("Ray Tracer by Quillmar"));
@@ -323,9 +318,11 @@ private slots:
         chosenFile = path;
         QTest::keyClick(window.get(), 'o');
         QCOMPARE(scene->shapes.size(), std::size_t(2));
-        QCOMPARE(window->statusText(),
+        QCOMPARE(window->statusText(), QStringLiteral("broken.txt: 2 objects, 0 lights"));
+        QCOMPARE(window->statusArea().problem(),
                  QStringLiteral("broken.txt:2:16: expected a number; the scene holds what was "
                                 "read before it"));
+        QVERIFY(window->statusArea().problemVisible());
         // No message box or other window came up.
         for (QWidget* shown : QApplication::topLevelWidgets()) {
             QVERIFY(shown == window.get() || !shown->isVisible());

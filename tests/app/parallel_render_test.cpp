@@ -31,25 +31,18 @@ PictureBuffer headlessPicture(const Scene& scene, const RenderOptions& options, 
 
 } // namespace
 
-class ParallelRenderTest : public QObject {
+class ParallelRenderTest : public QObject, WindowFixture {
     Q_OBJECT
-
-    std::unique_ptr<Scene> scene;
-    std::unique_ptr<RenderOptions> options;
-    std::unique_ptr<MainWindow> window;
 
 private slots:
     void init() {
-        scene = std::make_unique<Scene>();
-        options = std::make_unique<RenderOptions>();
-        window = std::make_unique<MainWindow>(*scene, *options);
+        createWindow();
         window->canvas().setFixedSize(CANVAS_SIZE);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(showWindow());
         QTRY_COMPARE(window->canvas().size(), CANVAS_SIZE);
     }
 
-    void cleanup() { window.reset(); }
+    void cleanup() { destroyWindow(); }
 
     void theWindowsPictureEqualsTheHeadlessOne_data() {
         QTest::addColumn<QString>("sceneFile");
@@ -129,8 +122,7 @@ private slots:
     void theCanvasIsTheClientArea() {
         window.reset();
         window = std::make_unique<MainWindow>(*scene, *options);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(showWindow());
         QCOMPARE(window->size(), QSize(400, 445));
         QVERIFY(window->statusBar()->isVisible());
         const QRect canvas = window->canvas().geometry();

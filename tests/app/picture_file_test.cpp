@@ -29,12 +29,9 @@ QByteArray readFile(const QString& path) {
 
 } // namespace
 
-class PictureFileTest : public QObject {
+class PictureFileTest : public QObject, WindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<Scene> scene;
-    std::unique_ptr<RenderOptions> options;
-    std::unique_ptr<MainWindow> window;
     std::optional<QString> pictureFile;
     int pictureChooserCalls = 0;
     QTemporaryDir folder;
@@ -48,9 +45,7 @@ class PictureFileTest : public QObject {
 
 private slots:
     void init() {
-        scene = std::make_unique<Scene>();
-        options = std::make_unique<RenderOptions>();
-        window = std::make_unique<MainWindow>(*scene, *options);
+        createWindow();
         pictureChooserCalls = 0;
         pictureFile.reset();
         window->setSceneFileChooser([](QWidget*) { return std::optional<QString>(); });
@@ -58,11 +53,10 @@ private slots:
             ++pictureChooserCalls;
             return owner == window.get() ? pictureFile : std::nullopt;
         });
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(showWindow());
     }
 
-    void cleanup() { window.reset(); }
+    void cleanup() { destroyWindow(); }
 
     void savesTheFittedPicture_data() {
         QTest::addColumn<QString>("name");
@@ -158,17 +152,29 @@ private slots:
         QVERIFY(QFile::exists(*pictureFile)); // the part drawn before the stop
     }
 
-    void pictureDialogOffersPngAndPpm() {
+    void pictureDialogOffersEveryFormat() {
         QFileDialog dialog;
         configurePictureDialog(dialog);
         QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptSave);
-        QCOMPARE(dialog.nameFilters(), (QStringList{QStringLiteral("PNG Pictures (*.png)"),
-                                                    QStringLiteral("PPM Pictures (*.ppm)")}));
         QCOMPARE(dialog.defaultSuffix(), QStringLiteral("png"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Save Picture As"));
-        dialog.selectNameFilter(QStringLiteral("PPM Pictures (*.ppm)"));
-        emit dialog.filterSelected(QStringLiteral("PPM Pictures (*.ppm)"));
-        QCOMPARE(dialog.defaultSuffix(), QStringLiteral("ppm"));
+        const std::pair<QString, QString> formats[] = {
+            {QStringLiteral("PNG Pictures (*.png)"), QStringLiteral("png")},
+            {QStringLiteral("PPM Pictures (*.ppm)"), QStringLiteral("ppm")},
+            {QStringLiteral("PFM Pictures (*.pfm)"), QStringLiteral("pfm")},
+            {QStringLiteral("OpenEXR Pictures (*.exr)"), QStringLiteral("exr")},
+        };
+        QStringList filters;
+        for (const auto& [filter, suffix] : formats) {
+            filters.append(filter);
+        }
+        QCOMPARE(dialog.nameFilters(), filters);
+        // The suffix follows each filter the user picks, back to PNG too.
+        for (const auto& [filter, suffix] : {formats[3], formats[1], formats[2], formats[0]}) {
+            dialog.selectNameFilter(filter);
+            emit dialog.filterSelected(filter);
+            QCOMPARE(dialog.defaultSuffix(), suffix);
+        }
     }
 
     void commandLines_data() {

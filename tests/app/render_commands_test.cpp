@@ -53,12 +53,9 @@ QRgb shownAs(std::uint32_t pixel) {
 
 } // namespace
 
-class RenderCommandsTest : public QObject {
+class RenderCommandsTest : public QObject, WindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<Scene> scene;
-    std::unique_ptr<RenderOptions> options;
-    std::unique_ptr<MainWindow> window;
     int chooserCalls = 0;
 
     // Starts a render of the slow scene and checks the Rendering state.
@@ -82,19 +79,16 @@ class RenderCommandsTest : public QObject {
 
 private slots:
     void init() {
-        scene = std::make_unique<Scene>();
-        options = std::make_unique<RenderOptions>();
-        window = std::make_unique<MainWindow>(*scene, *options);
+        createWindow();
         chooserCalls = 0;
         window->setSceneFileChooser([this](QWidget*) {
             ++chooserCalls;
             return std::optional<QString>();
         });
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(showWindow());
     }
 
-    void cleanup() { window.reset(); }
+    void cleanup() { destroyWindow(); }
 
     void renderCommandsWhileBusyDoNothing_data() {
         QTest::addColumn<int>("key"); // 0: the command instead of a key

@@ -65,18 +65,14 @@ std::uint32_t referencePixel(const Scene& scene, const RenderOptions& options, R
 
 } // namespace
 
-class StressTest : public QObject {
+class StressTest : public QObject, WindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<Scene> scene;
-    std::unique_ptr<RenderOptions> options;
-    std::unique_ptr<MainWindow> window;
-
+    // Another window on the same scene and options.
     void makeWindow() {
         window = std::make_unique<MainWindow>(*scene, *options);
         window->setSceneFileChooser([](QWidget*) { return std::optional<QString>(); });
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(showWindow());
     }
 
     // A fresh frame of the quick scene, to its last pixel, equals the core's own pixels:
@@ -104,12 +100,12 @@ class StressTest : public QObject {
 
 private slots:
     void init() {
-        scene = std::make_unique<Scene>();
-        options = std::make_unique<RenderOptions>();
-        makeWindow();
+        createWindow();
+        window->setSceneFileChooser([](QWidget*) { return std::optional<QString>(); });
+        QVERIFY(showWindow());
     }
 
-    void cleanup() { window.reset(); }
+    void cleanup() { destroyWindow(); }
 
     void aThousandStartsAndStopsInEachMode_data() {
         QTest::addColumn<int>("command");

@@ -105,23 +105,44 @@ TEST(Seed, ChosenByRankZeroIsSharedByEveryRankAndReproducible) {
     EXPECT_EQ(fileBytes(folder / "cluster.png"), fileBytes(folder / "one.png"));
 }
 
-// A scene that stops making sense part way is rendered as far as it was read, with
-// the same warning from rank 0 alone.
+// A scene that stops making sense part way is rendered as far as it was read, and
+// one with warnings as read, with the same messages from rank 0 alone.
 TEST(ReadProblem, GivesTheSameWarningOnceAndTheSamePicture) {
     ScratchFolder folder;
-    folder.write("malformed.txt", "Camera(0,0,0) (1,0,0) (0,1,0) (0,0,2)\n"
-                                  "Light(2,2,2) (1,1,1) 0.5\n"
-                                  "Sphere(0,0,-4) 1 (1,0.5,0.25) 0 1 (1,1,1) 1 1\n"
-                                  "Sphere(2,0,-6) (0,1,0) 0 1 (1,1,1) 1 1\n");
-    const std::vector<std::string> options{"malformed.txt", "--size", "20x20", "--quiet"};
-    const ProgramResult one = runRenderer(withOptions({"-o", "one.ppm"}, options), folder.path());
+    const std::string mistyped = "Camera(0,0,0) (1,0,0) (0,1,0) (0,0,2)\n"
+                                 "Light(2,2,2) (1,1,1) 0.5\n"
+                                 "sphere(2,0,-6) 1 (0,1,0) 0 1 (1,1,1) 1 1\n"
+                                 "Sphere(0,0,-4) 1 (1,0.5,0.25) 0 1 (1,1,1) 1 1\n";
+    folder.write("mistyped.txt", mistyped);
+    folder.write("malformed.txt", mistyped + "Sphere(2,0,-6) (0,1,0) 0 1 (1,1,1) 1 1\n");
+    for (const char* scene : {"malformed.txt", "mistyped.txt"}) {
+        SCOPED_TRACE(scene);
+        const std::vector<std::string> options{scene, "--size", "20x20", "--quiet"};
+        const ProgramResult one =
+            runRenderer(withOptions({"-o", "one.ppm"}, options), folder.path());
+        const ProgramResult cluster =
+            runCommand(mpiCommand(3, withOptions({"-o", "cluster.ppm"}, options)), folder.path());
+        expectSuccess(one, "raytracer-render");
+        expectSuccess(cluster, "raytracer-render-mpi");
+        ASSERT_NE(one.standardError.find(":3:1: warning: 'sphere' is not a record"),
+                  std::string::npos)
+            << one.standardError;
+        EXPECT_EQ(cluster.standardError, one.standardError);
+        EXPECT_EQ(fileBytes(folder / "cluster.ppm"), fileBytes(folder / "one.ppm"));
+    }
+}
+
+TEST(ReadProblem, CheckTellsOnceWhatRaytracerRenderTells) {
+    ScratchFolder folder;
+    folder.write("mistyped.txt", "Light(2,2,2) (1,1,1) 0.5\nsphere(0,0,-4) 1\n");
+    const ProgramResult one = runRenderer({"--check", "mistyped.txt"}, folder.path());
     const ProgramResult cluster =
-        runCommand(mpiCommand(3, withOptions({"-o", "cluster.ppm"}, options)), folder.path());
+        runCommand(mpiCommand(3, {"--check", "mistyped.txt"}), folder.path());
     expectSuccess(one, "raytracer-render");
     expectSuccess(cluster, "raytracer-render-mpi");
-    ASSERT_NE(one.standardError.find("warning"), std::string::npos) << one.standardError;
+    EXPECT_NE(one.standardOutput.find("lights   1\n"), std::string::npos) << one.standardOutput;
+    EXPECT_EQ(cluster.standardOutput, one.standardOutput);
     EXPECT_EQ(cluster.standardError, one.standardError);
-    EXPECT_EQ(fileBytes(folder / "cluster.ppm"), fileBytes(folder / "one.ppm"));
 }
 
 TEST(Statistics, SumEveryRanksRaysAndNameTheRanks) {
