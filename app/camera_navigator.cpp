@@ -130,6 +130,9 @@ bool CameraNavigator::keyReleased(const QKeyEvent& event) {
 }
 
 void CameraNavigator::resetCamera() {
+    if (!moving_ && sameCamera(target_, home_)) {
+        return; // nothing moved: the picture shown is already the file's
+    }
     moveTo(home_);
     restTimer_.stop();
     requestFullFrame();
@@ -236,8 +239,9 @@ void CameraNavigator::wheelTurned(const QWheelEvent& event) {
     if (notches == 0.0) {
         return;
     }
-    // Toward the target by a share of the distance per notch, never onto it.
-    const double fraction = std::clamp(notches * WHEEL_DOLLY, -1.0, 0.5);
+    // A tenth of the distance per notch toward the target, and back out by the
+    // same steps: a notch out undoes a notch in.
+    const double fraction = 1.0 - std::pow(1.0 - WHEEL_DOLLY, std::min(notches, 20.0));
     const PictureSize size = pictureSize();
     const QPointF at = devicePosition(event.position());
     moveTo(dollyCamera(
