@@ -264,7 +264,10 @@ void CameraNavigator::moveTo(const Camera& camera) {
 
 void CameraNavigator::showTarget() {
     pending_ = false;
-    window_.stopFrame();
+    if (window_.busy()) {
+        window_.stopFrame();
+        emit runningFrameStopped();
+    }
     scene_.camera = target_; // no frame is drawing
     if (!moving_) {
         return;

@@ -61,6 +61,8 @@ signals:
     void quickFrameShown(int block);
     // The full frame after a motion has started.
     void fullFrameStarted();
+    // A motion stopped a frame that was still being drawn, to show itself at once.
+    void runningFrameStopped();
 
 private:
     enum class DragKind { Orbit, Pan };

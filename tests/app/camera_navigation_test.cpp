@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include <QSignalSpy>
-#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 
@@ -332,7 +331,7 @@ private slots:
         QCOMPARE(started.count(), 1);
         QVERIFY(window->busy());
 
-        QSignalSpy messages(window->statusBar(), &QStatusBar::messageChanged);
+        QSignalSpy stopped(&navigator(), &CameraNavigator::runningFrameStopped);
         // What the first quick frame showed, taken as it is shown.
         Picture quick;
         Camera quickCamera;
@@ -345,9 +344,7 @@ private slots:
             quick = pictureOf(*window);
             quickCamera = scene->camera;
             quickBlock = block;
-            for (const QList<QVariant>& message : messages) {
-                longFrameWasStopped |= message.at(0).toString().startsWith("Render stopped:");
-            }
+            longFrameWasStopped = stopped.count() == 1;
         });
         const QPoint from = canvasPoint(0.5, 0.5);
         QTest::mousePress(&canvas(), Qt::LeftButton, {}, from);
