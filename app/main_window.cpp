@@ -30,6 +30,7 @@
 #include "app/scene_drop.h"
 #include "app/scene_file_check.h"
 #include "render/picture_limits.h"
+#include "render/readable_numbers.h"
 #include "scene/scene_loader.h"
 
 namespace rt {
@@ -433,11 +434,13 @@ void MainWindow::showFrameReport() {
     }
     const double raysPerSecond =
         report.seconds > 0.0 ? static_cast<double>(statistics.raysTraced) / report.seconds : 0.0;
+    // One arg call: the mode's name must not be substituted into.
     status_.showMessage(
-        withSizeNote(QStringLiteral("%1: %2x%3 in %4 s, %5 rays per second")
+        withSizeNote(QStringLiteral("%1: %2x%3 in %4, %5")
                          .arg(mode, QString::number(statistics.size.width),
-                              QString::number(statistics.size.height), seconds,
-                              QString::number(static_cast<qulonglong>(raysPerSecond)))));
+                              QString::number(statistics.size.height),
+                              QString::fromStdString(rt::readableDuration(report.seconds)),
+                              QString::fromStdString(rt::readableRate(raysPerSecond, "rays")))));
 }
 
 void MainWindow::toggleOption(int identifier, std::atomic<bool>& flag) {

@@ -1,8 +1,10 @@
-// The off-screen image's fitted part copied into a picture buffer, then written
-// to a temporary file that replaces the target only when complete.
+// The off-screen image's fitted part (its packed pixels, or its linear colours for
+// PFM and OpenEXR) copied into a picture buffer, then written to a temporary file
+// that replaces the target only when complete.
 #include "app/picture_saving.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "render/image_writer.h"
@@ -13,28 +15,55 @@ namespace rt {
 
 namespace {
 
-// False when there is no picture; the fitted size never exceeds the image's.
-bool copyFittedPart(const OffscreenImage& image, PictureSize fitted, PictureBuffer& picture) {
+// The fitted part's size, or nothing when there is no picture; the fitted size
+// never exceeds the image's.
+std::optional<PictureSize> fittedPart(PictureSize fitted, std::optional<PictureSize> image) {
+    if (!image) {
+        return std::nullopt;
+    }
+    const PictureSize part{std::min(fitted.width, image->width),
+                           std::min(fitted.height, image->height)};
+    if (part.width <= 0 || part.height <= 0) {
+        return std::nullopt;
+    }
+    return part;
+}
+
+bool copyFittedPixels(const OffscreenImage& image, PictureSize fitted, PictureBuffer& picture) {
     std::vector<std::uint32_t> pixels;
     const auto size = image.copyPixels(pixels);
-    if (!size) {
+    const auto part = fittedPart(fitted, size);
+    if (!part) {
         return false;
     }
-    const int width = std::min(fitted.width, size->width);
-    const int height = std::min(fitted.height, size->height);
-    if (width <= 0 || height <= 0) {
-        return false;
-    }
-    picture.startFrame(width, height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
+    picture.startFrame(part->width, part->height);
+    for (int y = 0; y < part->height; ++y) {
+        for (int x = 0; x < part->width; ++x) {
             picture.setPixel(
                 x, y,
                 pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(size->width) +
                        static_cast<std::size_t>(x)]);
         }
     }
-    picture.finishFrame(width, height);
+    picture.finishFrame(part->width, part->height);
+    return true;
+}
+
+bool copyFittedColours(const OffscreenImage& image, PictureSize fitted, PictureBuffer& picture) {
+    std::vector<float> colours;
+    const auto size = image.copyColours(colours);
+    const auto part = fittedPart(fitted, size);
+    if (!part) {
+        return false;
+    }
+    picture.keepLinearColours(true);
+    picture.startFrame(part->width, part->height);
+    const std::size_t imageRow = 3 * static_cast<std::size_t>(size->width);
+    for (int y = 0; y < part->height; ++y) {
+        picture.copyColourRows(y, 1, part->width,
+                               colours.data() + static_cast<std::size_t>(y) * imageRow);
+    }
+    picture.finishFrame(part->width, part->height);
     return true;
 }
 
@@ -44,11 +73,13 @@ bool savePicture(const OffscreenImage& image, PictureSize fitted, const std::fil
                  std::string& error) {
     const std::optional<ImageFormat> format = imageFormatFor(path);
     if (!format) {
-        error = "the name must end in .png or .ppm";
+        error = "the name must end in .png, .ppm, .pfm or .exr";
         return false;
     }
     PictureBuffer picture;
-    if (!copyFittedPart(image, fitted, picture)) {
+    const bool copied = holdsLinearColours(*format) ? copyFittedColours(image, fitted, picture)
+                                                    : copyFittedPixels(image, fitted, picture);
+    if (!copied) {
         error = "there is no picture yet";
         return false;
     }

@@ -1,5 +1,5 @@
-// Saving the fitted part of the off-screen image as a PNG or PPM file, through
-// the same write-then-rename picture files as the headless renderer.
+// Saving the fitted part of the off-screen image as a PNG, PPM, PFM or OpenEXR
+// file, through the same write-then-rename picture files as the headless renderer.
 #pragma once
 
 #include <filesystem>

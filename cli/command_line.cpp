@@ -111,7 +111,7 @@ CLI::Validator pictureNameValidator() {
             if (imageFormatFor(text)) {
                 return {};
             }
-            return "the picture's name must end in .png or .ppm, got '" + text + "'";
+            return "the picture's name must end in .png, .ppm, .pfm or .exr, got '" + text + "'";
         },
         "");
 }
@@ -152,11 +152,15 @@ void describeOptions(CLI::App& app, RawOptions& raw, CommandLine& line) {
     app.set_version_flag("--version", versionLine(app.get_name()), "print the version and exit");
     app.add_option("SCENE", raw.scene, "the scene file to render")->required()->type_name("");
     // Required unless --check, which parseCommandLine sees to.
-    CLI::Option* output = app.add_option("-o,--output", raw.output,
-                                         "the picture to write: OUT.png or OUT.ppm (binary)")
-                              ->type_name("OUT")
-                              ->check(pictureNameValidator());
-    app.add_option("--mode", raw.mode, "preview, render, normals or depth (default render)")
+    CLI::Option* output =
+        app.add_option("-o,--output", raw.output,
+                       "the picture to write: OUT.png, OUT.ppm (binary), or the linear colours "
+                       "before packing as OUT.pfm or OUT.exr (32-bit float)")
+            ->type_name("OUT")
+            ->check(pictureNameValidator());
+    app.add_option("--mode", raw.mode,
+                   "preview, render, normals or depth (default render); --shadows, --aa and "
+                   "the --no-* switches apply to render only")
         ->type_name("MODE")
         ->check(choiceValidator(MODES));
     app.add_option("--size", raw.size,
@@ -189,7 +193,7 @@ void describeOptions(CLI::App& app, RawOptions& raw, CommandLine& line) {
         ->type_name("N")
         ->check(numberValidator(0, UINT32_MAX));
     app.add_flag("--stats", line.statistics,
-                 "after the render: time, primary rays, all rays, rays per second");
+                 "after the render: time, primary rays, all rays, and rays per second");
     app.add_flag("--strict", line.strict,
                  "a scene file with a read problem or a warning is an error");
     app.add_flag("--quiet", line.quiet, "no progress bar");
@@ -225,13 +229,33 @@ void applyOptions(const RawOptions& raw, CommandLine& line) {
     }
 }
 
+// The options that only the full render reads; the other modes draw without them.
+constexpr const char* RENDER_ONLY_OPTIONS[] = {"--shadows",       "--aa",
+                                               "--no-specular",   "--no-ambient",
+                                               "--no-reflection", "--no-transmission",
+                                               "--no-attenuation"};
+
+// A note for each such option given with another mode, so that nobody waits for a
+// picture to change that cannot.
+void noteOptionsWithoutEffect(const CLI::App& app, const CommandLine& line) {
+    if (line.mode == RenderMode::Render || line.quiet) {
+        return;
+    }
+    for (const char* option : RENDER_ONLY_OPTIONS) {
+        if (app.count(option) > 0) {
+            reportNote(std::string(option) + " applies to --mode render only");
+        }
+    }
+}
+
 } // namespace
 
 ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     // Named as it was started, so that raytracer-render-mpi introduces itself too.
     const std::string name =
         argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "raytracer-render";
-    CLI::App app{"Renders a scene file to a PNG or PPM picture without a window.", name};
+    CLI::App app{"Renders a scene file to a PNG, PPM, PFM or OpenEXR picture without a window.",
+                 name};
     RawOptions raw;
     CommandLine line;
     describeOptions(app, raw, line);
@@ -249,6 +273,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         return {std::nullopt, EXIT_USAGE_ERROR};
     }
     applyOptions(raw, line);
+    noteOptionsWithoutEffect(app, line);
     return {line, EXIT_RENDERED};
 }
 

@@ -37,8 +37,10 @@ void installInterruptHandlers() {
     struct sigaction action = {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal (SIGHUP) and Ctrl-\ (SIGQUIT) end a run as cleanly as Ctrl-C.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        sigaction(signal, &action, nullptr);
+    }
     // Past a file-size limit a write then fails and is reported, and the temporary
     // file is removed, instead of the process being killed in the middle of it.
     signal(SIGXFSZ, SIG_IGN);

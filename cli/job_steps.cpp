@@ -1,12 +1,14 @@
 // The shared steps of a run; every message names the scene or picture file it is about.
 #include "cli/job_steps.h"
 
+#include <cstdio>
 #include <ctime>
 #include <iostream>
 #include <string>
 
 #include "cli/interrupt.h"
 #include "cli/messages.h"
+#include "render/readable_numbers.h"
 
 namespace rt {
 
@@ -72,6 +74,10 @@ ParallelFrameSettings frameSettingsFor(const CommandLine& line) {
     return settings;
 }
 
+// Rounded for people ("2 min 5 s", "8.6 M rays/s"), exact for scripts: the counts
+// stay whole (the same scene and options trace the same rays, which scripts compare
+// between runs) and the time is repeated in seconds in brackets, so that any rate
+// can be worked out to full precision.
 void printStatistics(const FrameStatistics& statistics, double seconds,
                      std::optional<ClusterFacts> cluster) {
     const double raysPerSecond =
@@ -82,10 +88,12 @@ void printStatistics(const FrameStatistics& statistics, double seconds,
         std::cout << "ranks            " << cluster->ranks << "\n"
                   << "seed             " << cluster->seed << "\n";
     }
-    std::cout << "render time      " << seconds << " s\n"
+    char exactSeconds[32];
+    std::snprintf(exactSeconds, sizeof exactSeconds, "%.3f", seconds);
+    std::cout << "render time      " << readableDuration(seconds) << " (" << exactSeconds << " s)\n"
               << "primary rays     " << statistics.primaryRays << "\n"
               << "rays traced      " << statistics.raysTraced << "\n"
-              << "rays per second  " << static_cast<std::uint64_t>(raysPerSecond) << "\n"
+              << "speed            " << readableRate(raysPerSecond, "rays") << "\n"
               << std::flush;
 }
 

@@ -48,7 +48,7 @@ struct ClusterFacts {
     std::uint32_t seed = 0;
 };
 
-// The --stats lines on stdout.
+// The --stats lines on stdout: exact counts, a readable time and speed.
 void printStatistics(const FrameStatistics& statistics, double seconds,
                      std::optional<ClusterFacts> cluster = std::nullopt);
 

@@ -1,5 +1,5 @@
-// raytracer-render: renders a scene file to a PNG or PPM picture without a
-// window, for batch work, scripts and end-to-end tests.
+// raytracer-render: renders a scene file to a PNG, PPM, PFM or OpenEXR picture
+// without a window, for batch work, scripts and end-to-end tests.
 #include "cli/command_line.h"
 #include "cli/interrupt.h"
 #include "cli/render_job.h"

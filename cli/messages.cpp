@@ -36,6 +36,13 @@ void reportWarning(std::string_view message) {
     std::cerr << "raytracer-render: warning: " << message << '\n' << std::flush;
 }
 
+void reportNote(std::string_view message) {
+    if (!messagesShown()) {
+        return;
+    }
+    std::cerr << "raytracer-render: " << message << '\n' << std::flush;
+}
+
 void reportSceneProblem(std::string_view file, std::uint64_t line, std::uint64_t column,
                         bool isError, std::string_view message) {
     std::cerr << file << ':' << line << ':' << column << (isError ? ": error: " : ": warning: ")

@@ -18,6 +18,8 @@ bool messagesShown();
 
 void reportError(std::string_view message);
 void reportWarning(std::string_view message);
+// Something the user may want to know, though nothing is wrong.
+void reportNote(std::string_view message);
 
 // A place in a scene file, as compilers give it: "FILE:LINE:COLUMN: error: MESSAGE"
 // (or "warning"), which editors and terminals turn into a link to the place.

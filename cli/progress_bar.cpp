@@ -37,6 +37,7 @@ void ProgressBar::finish() {
     if (shown_ && lastPercent_ >= 0) {
         std::fprintf(stderr, "\r\033[K");
         std::fflush(stderr);
+        lastPercent_ = -1;
     }
 }
 

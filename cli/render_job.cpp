@@ -54,6 +54,7 @@ int runRenderJob(const CommandLine& line) {
     RenderOptions options;
     applyRenderOptions(line, options);
     PictureBuffer picture;
+    picture.keepLinearColours(holdsLinearColours(line.format));
     RenderResult result;
     try {
         result = render(line, scene, options, picture);

@@ -42,12 +42,19 @@ std::optional<RowRange> receiveAssignment() {
     return RowRange{rows[0], rows[1]};
 }
 
+// The header, the colours when kept (right after the header, so that they stay
+// aligned as floats), then the RGB bytes.
 void sendBlock(const RowBlockBuffer& block, std::uint64_t raysTraced,
                std::vector<std::uint8_t>& message) {
     const BlockHeader header{block.rows().first, block.rows().end, raysTraced};
-    message.resize(sizeof header + block.bytes().size());
+    const std::size_t colourBytes = block.colours().size() * sizeof(float);
+    message.resize(sizeof header + colourBytes + block.bytes().size());
     std::memcpy(message.data(), &header, sizeof header);
-    std::memcpy(message.data() + sizeof header, block.bytes().data(), block.bytes().size());
+    if (colourBytes > 0) {
+        std::memcpy(message.data() + sizeof header, block.colours().data(), colourBytes);
+    }
+    std::memcpy(message.data() + sizeof header + colourBytes, block.bytes().data(),
+                block.bytes().size());
     checkMpi(MPI_Send(message.data(), static_cast<int>(message.size()), MPI_BYTE, 0, RESULT_TAG,
                       MPI_COMM_WORLD),
              "MPI_Send");
@@ -72,7 +79,7 @@ bool renderDealtRows(const CommandLine& line, const JobStart& start, const Scene
         if (rows->count() == 0) {
             return true;
         }
-        block.reset(*rows, size.width);
+        block.reset(*rows, size.width, holdsLinearColours(line.format));
         const FrameStatistics statistics = renderRowsParallel(
             scene, options, interruptRequested(), settings, size, *rows, block, [](int, int) {});
         if (statistics.rowsFinished != rows->count()) {

@@ -61,6 +61,7 @@ bool prepare(const CommandLine& line, Preparation& job) {
         return false;
     }
     try {
+        job.picture.keepLinearColours(holdsLinearColours(line.format));
         job.picture.startFrame(line.clientWidth, line.clientHeight);
     } catch (const std::bad_alloc&) {
         reportError(line.output.string() + ": not enough memory for the picture");
@@ -166,16 +167,24 @@ private:
                  "MPI_Recv");
         BlockHeader header;
         const RowRange dealt = dealt_[static_cast<std::size_t>(rank)];
-        const std::size_t pixelBytes =
+        const std::size_t channels =
             static_cast<std::size_t>(dealt.count()) * static_cast<std::size_t>(size_.width) * 3;
+        const std::size_t colourBytes =
+            picture_.keepsLinearColours() ? channels * sizeof(float) : 0;
         if (message_.size() >= sizeof header) {
             std::memcpy(&header, message_.data(), sizeof header);
         }
-        if (message_.size() != sizeof header + pixelBytes || header.first != dealt.first ||
-            header.end != dealt.end) {
+        if (message_.size() != sizeof header + colourBytes + channels ||
+            header.first != dealt.first || header.end != dealt.end) {
             throw MpiFailure("rank " + std::to_string(rank) + " sent rows that it was not dealt");
         }
-        picture_.copyRows(dealt.first, dealt.count(), size_.width, message_.data() + sizeof header);
+        const std::uint8_t* colours = message_.data() + sizeof header;
+        if (colourBytes > 0) {
+            // The header keeps the colours aligned as floats in the received buffer.
+            picture_.copyColourRows(dealt.first, dealt.count(), size_.width,
+                                    reinterpret_cast<const float*>(colours));
+        }
+        picture_.copyRows(dealt.first, dealt.count(), size_.width, colours + colourBytes);
         rowsReceived_ += dealt.count();
         raysTraced_ += header.raysTraced;
     }
@@ -215,7 +224,9 @@ GatherResult renderEverywhere(const CommandLine& line, const JobStart& start, in
     RenderOptions options;
     applyRenderOptions(line, options);
     const ParallelFrameSettings settings = agreedFrameSettings(line, start);
-    RowDealer dealer(job.size.height, ranks, static_cast<std::size_t>(job.size.width) * 3);
+    const std::size_t channelBytes = job.picture.keepsLinearColours() ? 1 + sizeof(float) : 1;
+    RowDealer dealer(job.size.height, ranks,
+                     static_cast<std::size_t>(job.size.width) * 3 * channelBytes);
     RowGatherer gatherer(ranks, job.size, dealer, job.picture);
     ProgressBar progressBar(!line.quiet);
     const auto started = std::chrono::steady_clock::now();

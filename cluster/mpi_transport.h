@@ -32,7 +32,8 @@ struct JobStart {
 enum MessageTag : int {
     REQUEST_TAG = 1, // rank -> 0: one int32, the rank's thread count; asks for rows
     ASSIGN_TAG = 2,  // 0 -> rank: two int32, rows [first, end); empty when all are dealt
-    RESULT_TAG = 3,  // rank -> 0: a BlockHeader, then the block's RGB rows; asks for more
+    RESULT_TAG = 3,  // rank -> 0: a BlockHeader, the block's float colours for a
+                     // floating-point picture, then its RGB rows; asks for more
     STOPPED_TAG = 4, // rank -> 0: one int32, the exit status of a signal that stopped the rank
 };
 

@@ -18,12 +18,14 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # The libraries each program links decide its Depends (dpkg-shlibdeps, from dpkg-dev).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
-# The first line is the summary (Debian wants it lower case, no full stop), the rest the detail.
+# The first line is the summary (Debian wants it lower case, no full stop), the rest
+# the detail, in lines of at most 80 characters.
 set(CPACK_COMPONENT_APP_DESCRIPTION
     "ray tracer for scene files: the desktop application
-Opens a scene written in a small plain-text format and renders it row by row in a
-window: preview, full render, normals or depth, with hard or soft shadows,
-reflection, refraction and anti-aliasing, switched from menus or single keys.")
+Opens a scene written in a small plain-text format and renders it row by row
+in a window: preview, full render, normals or depth, with hard or soft
+shadows, reflection, refraction and anti-aliasing, switched from menus or
+single keys.")
 set(CPACK_COMPONENT_RENDER_DESCRIPTION
     "ray tracer for scene files: the headless renderer
 raytracer-render renders a scene file to a PNG or PPM picture from the command
@@ -35,12 +37,13 @@ by mpirun; the picture is byte for byte the one raytracer-render makes.")
 set(CPACK_COMPONENT_SCENES_DESCRIPTION
     "ray tracer for scene files: example scenes
 Example scene files for raytracer and raytracer-render: glass and mirrors,
-tinted glass in hazy air, soft shadows, crystals and a showcase of every object.")
+tinted glass in hazy air, soft shadows, crystals and a showcase of every
+object.")
 
-set(CPACK_DEBIAN_APP_PACKAGE_NAME raytracer)
-set(CPACK_DEBIAN_RENDER_PACKAGE_NAME raytracer-render)
-set(CPACK_DEBIAN_MPI_PACKAGE_NAME raytracer-render-mpi)
-set(CPACK_DEBIAN_SCENES_PACKAGE_NAME raytracer-scenes)
+set(CPACK_DEBIAN_APP_PACKAGE_NAME ${package_of_app})
+set(CPACK_DEBIAN_RENDER_PACKAGE_NAME ${package_of_render})
+set(CPACK_DEBIAN_MPI_PACKAGE_NAME ${package_of_mpi})
+set(CPACK_DEBIAN_SCENES_PACKAGE_NAME ${package_of_scenes})
 
 # The scenes are text: one package for every architecture. Each program runs
 # without them, so they are recommended (installed by default), not required.

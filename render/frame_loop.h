@@ -26,12 +26,22 @@ concept PixelTarget = requires(T target, int x, int y, std::uint32_t pixel) {
     target.finishFrame(x, y); // the fitted width and height
 };
 
+// A target that also keeps each pixel's linear colour, as it was before packPixel
+// limited and packed it, for the floating-point picture files.
+template <typename T>
+concept LinearColourTarget = requires(T target, int x, int y, Vector3 colour) {
+    target.setColour(x, y, colour);
+};
+
 // Renders row `y` of a width x height picture; returns false when a stop cut it short.
 template <PixelTarget Target>
 bool renderRow(const RenderContext& context, RenderMode mode, int y, PictureSize size,
                Target& target) {
     for (int x = 0; x < size.width; ++x) {
         const Vector3 colour = computePixel(context, mode, x, y, size.width, size.height);
+        if constexpr (LinearColourTarget<Target>) {
+            target.setColour(x, y, colour);
+        }
         target.setPixel(x, y, packPixel(colour));
         if (context.stopRequested) {
             return false;

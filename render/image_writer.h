@@ -1,5 +1,5 @@
-// Writing a rendered picture as PNG (through libpng) or binary PPM (P6), the
-// format chosen by the output file's extension.
+// Writing a rendered picture as PNG (through libpng), binary PPM (P6), or the
+// linear colours as PFM or OpenEXR, the format chosen by the file's extension.
 #pragma once
 
 #include <cstdio>
@@ -11,10 +11,16 @@ namespace rt {
 
 class PictureBuffer;
 
-enum class ImageFormat { Png, Ppm };
+enum class ImageFormat { Png, Ppm, Pfm, Exr };
 
-// .png or .ppm in any letter case; nothing for any other name.
+// .png, .ppm, .pfm or .exr in any letter case; nothing for any other name.
 std::optional<ImageFormat> imageFormatFor(const std::filesystem::path& path);
+
+// Whether the format holds each pixel's linear colour (32-bit floats, not limited
+// to 0..1) rather than the packed 8-bit pixel; its picture must keep linear colours.
+constexpr bool holdsLinearColours(ImageFormat format) {
+    return format == ImageFormat::Pfm || format == ImageFormat::Exr;
+}
 
 // Writes the fitted picture to `file`; on failure returns false and says why in `error`.
 bool writePicture(std::FILE* file, ImageFormat format, const PictureBuffer& picture,

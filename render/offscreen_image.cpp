@@ -10,10 +10,12 @@ void OffscreenImage::startFrame(int clientWidth, int clientHeight) {
     const int width = std::max(clientWidth, 0);
     const int height = std::max(clientHeight, 0);
     // Allocated outside the lock so that a paint is held up only by the swap.
-    auto fresh = std::make_unique<std::atomic<std::uint32_t>[]>(static_cast<std::size_t>(width) *
-                                                                static_cast<std::size_t>(height));
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    auto fresh = std::make_unique<std::atomic<std::uint32_t>[]>(pixels);
+    auto freshColours = std::make_unique<std::atomic<float>[]>(3 * pixels);
     const std::lock_guard lock(mutex_);
     pixels_.swap(fresh);
+    colours_.swap(freshColours);
     width_ = width;
     height_ = height;
     exists_ = true;
@@ -31,6 +33,24 @@ std::optional<PictureSize> OffscreenImage::copyPixels(std::vector<std::uint32_t>
                 *copy++ = pixel.load(std::memory_order_relaxed);
             }
         });
+}
+
+} // namespace rt
+
+namespace rt {
+
+std::optional<PictureSize> OffscreenImage::copyColours(std::vector<float>& out) const {
+    const std::lock_guard lock(mutex_);
+    if (!exists_) {
+        return std::nullopt;
+    }
+    const std::size_t channels =
+        3 * static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+    out.resize(channels);
+    for (std::size_t i = 0; i < channels; ++i) {
+        out[i] = colours_[i].load(std::memory_order_relaxed);
+    }
+    return PictureSize{width_, height_};
 }
 
 } // namespace rt

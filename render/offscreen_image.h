@@ -15,7 +15,9 @@
 namespace rt {
 
 // Pixels are atomic words so that a pixel write never waits for a paint; the lock
-// only keeps the replacement of the whole image apart from a copy of it.
+// only keeps the replacement of the whole image apart from a copy of it. Beside
+// each packed pixel the image keeps its linear colour as three atomic floats, for
+// saving floating-point pictures; relaxed stores of them cost a plain store.
 class OffscreenImage {
 public:
     // A new all-black image of the client size replaces the previous one.
@@ -25,11 +27,21 @@ public:
                 static_cast<std::size_t>(x)]
             .store(pixel, std::memory_order_relaxed);
     }
+    void setColour(int x, int y, Vector3 colour) {
+        std::atomic<float>* channels =
+            &colours_[3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                           static_cast<std::size_t>(x))];
+        channels[0].store(static_cast<float>(colour.x), std::memory_order_relaxed);
+        channels[1].store(static_cast<float>(colour.y), std::memory_order_relaxed);
+        channels[2].store(static_cast<float>(colour.z), std::memory_order_relaxed);
+    }
     void finishFrame(int, int) {}
 
     // Copies the packed pixels, row by row, into `out` and gives the image's size;
     // nothing before the first frame.
     std::optional<PictureSize> copyPixels(std::vector<std::uint32_t>& out) const;
+    // Likewise the linear colours, three floats (red, green, blue) per pixel.
+    std::optional<PictureSize> copyColours(std::vector<float>& out) const;
 
     // Under the lock, calls prepare(size) and then readRow(y, row) for each row,
     // `row` being its packed pixels, so a painter copies straight into its own
@@ -56,8 +68,10 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::unique_ptr<std::atomic<std::uint32_t>[]> pixels_;
+    std::unique_ptr<std::atomic<float>[]> colours_;
 };
 
-static_assert(PixelTarget<OffscreenImage>);
+static_assert(PixelTarget<OffscreenImage> && LinearColourTarget<OffscreenImage>);
+static_assert(std::atomic<float>::is_always_lock_free);
 
 } // namespace rt

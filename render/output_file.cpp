@@ -5,8 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <optional>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -18,13 +24,49 @@ std::string lastError() {
     return std::strerror(errno);
 }
 
-// mkstemp makes the file readable by its owner only; a picture gets the usual
-// permissions that the process's umask allows. (Reading the umask briefly
-// changes it, so this runs before any worker thread exists.)
-mode_t permissionsForNewFiles() {
+// The process's umask as the kernel reports it. Reading it with umask() would
+// set it for a moment, and a worker thread creating a file just then would get
+// the wrong permissions.
+std::optional<mode_t> umaskFromProc() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("Umask:")) {
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+        }
+    }
+    return std::nullopt;
+}
+
+// Without /proc: the mask read while the program starts, before any thread exists.
+const mode_t umaskAtStartUp = [] {
     const mode_t mask = umask(0);
     umask(mask);
-    return 0666 & ~mask;
+    return mask;
+}();
+
+// The permissions of a file that did not exist before.
+mode_t permissionsForNewFiles() {
+    return 0666 & ~currentUmask();
+}
+
+// The longest file name the folder takes.
+std::size_t longestNameIn(const std::filesystem::path& folder) {
+    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? static_cast<std::size_t>(longest) : std::size_t{NAME_MAX};
+}
+
+// "." + name + ".XXXXXX", the name cut short so that the whole stays within
+// `longest` bytes (never in the middle of a UTF-8 character).
+std::string temporaryName(const std::string& name, std::size_t longest) {
+    constexpr std::string_view suffix = ".XXXXXX";
+    const std::size_t room = longest - 1 - suffix.size();
+    std::size_t kept = std::min(name.size(), room);
+    while (kept > 0 && kept < name.size() &&
+           (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80) {
+        --kept;
+    }
+    return "." + name.substr(0, kept) + std::string(suffix);
 }
 
 // A symbolic link is followed, so that the picture replaces the file it points to.
@@ -39,7 +81,17 @@ std::filesystem::path resolvedTarget(const std::filesystem::path& target) {
     return target;
 }
 
+// A file its owner may not write, or this user may not, is kept, though the
+// folder would let the rename replace it: write protection means "keep this one".
+bool writeProtected(const std::filesystem::path& target, const struct stat& status) {
+    return (status.st_mode & S_IWUSR) == 0 || access(target.c_str(), W_OK) != 0;
+}
+
 } // namespace
+
+mode_t currentUmask() {
+    return umaskFromProc().value_or(umaskAtStartUp);
+}
 
 std::unique_ptr<OutputFile> OutputFile::create(const std::filesystem::path& requested,
                                                std::string& error) {
@@ -51,10 +103,24 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::filesystem::path& requ
     }
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    std::string hiddenName = ".";
-    hiddenName += target.filename().string();
-    hiddenName += ".XXXXXX";
-    const std::string pattern = (folder / hiddenName).string();
+    const std::string fileName = target.filename().string();
+    const std::size_t longest = longestNameIn(folder);
+    if (fileName.size() > longest) {
+        error = "the name of " + std::to_string(fileName.size()) +
+                " bytes is too long; the folder " + folder.string() + " takes at most " +
+                std::to_string(longest);
+        return nullptr;
+    }
+    struct stat existing {};
+    const bool replacing = stat(target.c_str(), &existing) == 0;
+    if (replacing && writeProtected(target, existing)) {
+        error = "is write-protected";
+        return nullptr;
+    }
+    // A replaced picture keeps its permission bits.
+    const mode_t permissions =
+        replacing ? static_cast<mode_t>(existing.st_mode & 0777) : permissionsForNewFiles();
+    const std::string pattern = (folder / temporaryName(fileName, longest)).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int descriptor = mkstemp(name.data());
@@ -63,7 +129,7 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::filesystem::path& requ
         return nullptr;
     }
     std::FILE* stream = fdopen(descriptor, "wb");
-    if (stream == nullptr || fchmod(descriptor, permissionsForNewFiles()) != 0) {
+    if (stream == nullptr || fchmod(descriptor, permissions) != 0) {
         error = lastError();
         if (stream != nullptr) {
             std::fclose(stream);

@@ -2,6 +2,8 @@
 // into place only when complete, so no run leaves a truncated or lost picture.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -9,9 +11,15 @@
 
 namespace rt {
 
+// The process's file creation mask, read without changing it (safe while other
+// threads create files).
+mode_t currentUmask();
+
 class OutputFile {
 public:
     // Creates the temporary file; on failure returns nothing and says why in `error`.
+    // A symbolic link is followed; an existing target must be writable, and the
+    // picture that replaces it keeps its permission bits.
     static std::unique_ptr<OutputFile> create(const std::filesystem::path& target,
                                               std::string& error);
 

@@ -5,9 +5,13 @@
 #   ls scenes/*.txt > scenes.list
 #   sbatch --array=1-$(wc -l < scenes.list) scripts/render-array.sbatch scenes.list pictures/ \
 #          --size 1920x1080 --aa uniform --shadows soft --seed 7
+#
+# A whole node a task (--exclusive), whatever its size: a fixed core count would
+# leave the tasks pending for ever on nodes with fewer cores.
 #SBATCH --job-name=raytracer-array
+#SBATCH --nodes=1
 #SBATCH --ntasks=1
-#SBATCH --cpus-per-task=16
+#SBATCH --exclusive
 #SBATCH --time=01:00:00
 #SBATCH --output=raytracer-array-%A_%a.log
 set -euo pipefail
@@ -28,4 +32,6 @@ if [ -z "$scene" ]; then
 fi
 mkdir -p "$folder"
 picture="$folder/$(basename "${scene%.*}").png"
-raytracer-render "$scene" -o "$picture" --threads "${SLURM_CPUS_PER_TASK:-$(nproc)}" --quiet "$@"
+# Every core the task was given draws (--cpus-per-task, else the whole node).
+threads=${SLURM_CPUS_PER_TASK:-${SLURM_CPUS_ON_NODE:-$(nproc)}}
+raytracer-render "$scene" -o "$picture" --threads "$threads" --quiet "$@"

@@ -27,7 +27,10 @@ threads=${SLURM_CPUS_ON_NODE:-$(nproc)}
 
 # --kill-on-bad-exit ends every task as soon as one fails, so that a lost node
 # ends the job at once instead of leaving the others waiting for its rows.
+# Open MPI started by srun finds its peers through PMIx; without it every task
+# stops in MPI_Init ("OMPI was not built with SLURM's PMI support"). A site whose
+# MPI wants another plugin (srun --mpi=list) sets SLURM_MPI_TYPE, as for srun.
 # Only rank 0 reads SCENE and writes OUT: they need not be on a shared file system
 # (beyond the node that runs rank 0).
-srun --kill-on-bad-exit=1 --cpus-per-task="$threads" \
+srun --kill-on-bad-exit=1 --mpi="${SLURM_MPI_TYPE:-pmix}" --cpus-per-task="$threads" \
     raytracer-render-mpi "$scene" -o "$output" --threads "$threads" --quiet --stats "$@"

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "shading/lighting.h"
+#include "shading/viewer_direction.h"
 
 namespace rt {
 
@@ -17,25 +18,6 @@ bool blocked(const RenderContext& context, std::uint32_t lightIndex, Vector3 ori
     Ray shadowRay = makeRay(origin, direction);
     return nearestHitWithin(context, shadowRay, distance(origin, target), lightIndex);
 }
-
-// The unit direction from the point back to the viewer, the same for every light:
-// worked out on the first lit light and kept for the others. Only highlights use it.
-class ViewerDirection {
-public:
-    ViewerDirection(const RenderOptions& options, const SurfacePoint& point)
-        : needed_(options.specular), point_(point) {}
-    Vector3 get() {
-        if (needed_ && !direction_) {
-            direction_ = normalize(point_.viewer - point_.position);
-        }
-        return direction_.value_or(Vector3{});
-    }
-
-private:
-    bool needed_;
-    const SurfacePoint& point_;
-    std::optional<Vector3> direction_;
-};
 
 // Two unit vectors perpendicular to the unit vector l and to each other.
 void perpendicularPair(Vector3 l, Vector3& u, Vector3& w) {

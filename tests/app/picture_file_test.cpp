@@ -1,10 +1,12 @@
-// The picture and the scene as files: saving the fitted picture as PNG or PPM
-// through the save dialog, failed saves that keep the old file, the command line
-// and scenes dropped on the window.
+// The picture and the scene as files: saving the fitted picture as PNG or PPM,
+// or its linear colours as PFM or OpenEXR, through the save dialog, failed saves that keep the old
+// file, the command line and scenes dropped on the window.
 #include <QFileDialog>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <cstring>
 
 #include "app/canvas.h"
 #include "app/command_line.h"
@@ -95,13 +97,50 @@ private slots:
         QFile::remove(*pictureFile);
     }
 
+    // The colours before packing: packed again they give the window's pixels, but
+    // where rounding to a float crossed a step of the 8-bit scale.
+    void savesTheLinearColours() {
+        renderFacingSphere('r');
+        pictureFile = folder.filePath(QStringLiteral("sphere.pfm"));
+        QTest::keyClick(window.get(), 's');
+        const QByteArray pfm = readFile(*pictureFile);
+        const QSize client = window->canvas().size();
+        const int side = std::min(client.width(), client.height());
+        const QByteArray header = QStringLiteral("PF\n%1 %1\n-1.0\n").arg(side).toLatin1();
+        QVERIFY(pfm.startsWith(header));
+        QCOMPARE(pfm.size(), header.size() + side * side * 3 * 4);
+        const Picture picture = pictureOf(*window);
+        int offByOne = 0;
+        for (int y = 0; y < side; ++y) {
+            const char* row = pfm.constData() + header.size() + (side - 1 - y) * side * 12;
+            for (int x = 0; x < side; ++x) {
+                const std::uint32_t pixel = picture.at(x, y);
+                const int expected[3] = {redOf(pixel), greenOf(pixel), blueOf(pixel)};
+                for (int c = 0; c < 3; ++c) {
+                    float colour = 0;
+                    std::memcpy(&colour, row + (x * 3 + c) * 4, 4); // little-endian machines
+                    const int packed = static_cast<int>(packChannel(colour));
+                    QVERIFY2(std::abs(packed - expected[c]) <= 1, qPrintable(QString::number(x)));
+                    offByOne += packed != expected[c];
+                }
+            }
+        }
+        QVERIFY2(offByOne <= side * side * 3 / 200, qPrintable(QString::number(offByOne)));
+
+        pictureFile = folder.filePath(QStringLiteral("sphere.exr"));
+        QTest::keyClick(window.get(), 's');
+        QVERIFY(readFile(*pictureFile).startsWith(QByteArray("\x76\x2f\x31\x01", 4)));
+        QCOMPARE(window->statusText(), QStringLiteral("Saved sphere.exr (%1x%1)").arg(side));
+    }
+
     // Each failure says why in the status bar and leaves the file there as it was.
     void aFailedSaveKeepsTheOldFile_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("rendered");
         QTest::addColumn<QString>("reason");
         QTest::newRow("no picture yet") << "old.png" << false << "there is no picture yet";
-        QTest::newRow("unknown format") << "old.jpg" << true << "must end in .png or .ppm";
+        QTest::newRow("unknown format")
+            << "old.jpg" << true << "must end in .png, .ppm, .pfm or .exr";
         QTest::newRow("a folder") << "folder.png" << true << "is a directory";
         QTest::newRow("no such folder") << "missing/old.png" << true << "cannot create a file";
     }

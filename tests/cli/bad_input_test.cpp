@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "ppm_picture.h"
@@ -50,6 +51,8 @@ protected:
         std::filesystem::create_directory(folder / "readonly");
         chmod((folder / "readonly").c_str(), 0555);
         folder.write("out.ppm", PRECIOUS);
+        folder.write("keep.ppm", PRECIOUS);
+        chmod((folder / "keep.ppm").c_str(), 0444);
     }
 
     ScratchFolder folder;
@@ -108,7 +111,7 @@ std::vector<std::string> sceneToOutWith(std::vector<std::string> extra) {
 const std::string BAD_SIZE = "--size: expected WxH with each side from 1 to 32768";
 const std::string BAD_THREADS = "--threads: expected a whole number from 1 to 1024";
 const std::string BAD_SEED = "--seed: expected a whole number from 0 to 4294967295";
-const std::string BAD_NAME = "--output: the picture's name must end in .png or .ppm";
+const std::string BAD_NAME = "--output: the picture's name must end in .png, .ppm, .pfm or .exr";
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLinesAndFiles, BadRunTable,
@@ -141,6 +144,20 @@ INSTANTIATE_TEST_SUITE_P(
                {"scene.txt", "-o", "picture.ppm"},
                1,
                "picture.ppm: is a directory"},
+        // The folder would let the rename replace it, but the user protected it.
+        BadRun{"OutputWriteProtected",
+               {"scene.txt", "-o", "keep.ppm"},
+               1,
+               "raytracer-render: keep.ppm: is write-protected"},
+        BadRun{"OutputWriteProtectedForAnOrdinaryUser",
+               {"scene.txt", "-o", "keep.ppm"},
+               1,
+               "raytracer-render: keep.ppm: is write-protected",
+               true},
+        BadRun{"OutputNameTooLong",
+               {"scene.txt", "-o", std::string(252, 'n') + ".ppm"},
+               1,
+               ": the name of 256 bytes is too long; the folder . takes at most 255"},
         BadRun{"SceneReadFailsWithStrict",
                {"/proc/self/mem", "-o", "out.ppm", "--strict"},
                1,
@@ -272,6 +289,53 @@ INSTANTIATE_TEST_SUITE_P(Formats, FullDisk, ::testing::Values("out.ppm", "out.pn
                              return std::string(info.param).substr(4);
                          });
 
+// The picture goes to the file that a symbolic link names; the link stays a link.
+TEST_F(BadInput, ALinkedPictureIsWrittenThroughItsLink) {
+    std::filesystem::create_directory(folder / "store");
+    folder.write("store/real.ppm", PRECIOUS);
+    std::filesystem::create_symlink("store/real.ppm", folder / "link.ppm");
+
+    const ProgramResult result =
+        runRenderer({"scene.txt", "-o", "link.ppm", "--size", "8x8"}, folder.path());
+
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.ppm"));
+    EXPECT_EQ(std::filesystem::read_symlink(folder / "link.ppm"), "store/real.ppm");
+    const auto picture = readPpm(folder / "store/real.ppm");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 8);
+}
+
+TEST_F(BadInput, ALinkedPictureSurvivesAFailedWrite) {
+    std::filesystem::create_directory(folder / "store");
+    folder.write("store/real.ppm", PRECIOUS);
+    std::filesystem::create_symlink("store/real.ppm", folder / "link.ppm");
+    const std::set<std::string> before = folder.names();
+    ChildSetup setup;
+    setup.fileSizeLimit = 300;
+
+    const ProgramResult result =
+        runRenderer({"scene.txt", "-o", "link.ppm", "--size", "64x64", "--mode", "normals"},
+                    folder.path(), setup);
+
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(folder.names(), before);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.ppm"));
+    EXPECT_EQ(folder.read("store/real.ppm"), PRECIOUS);
+}
+
+// The longest name the folder takes, which the temporary file's name must not exceed.
+TEST_F(BadInput, TheLongestNameIsWritten) {
+    const std::string name = std::string(251, 'n') + ".ppm";
+    const ProgramResult result =
+        runRenderer({"scene.txt", "-o", name, "--size", "8x8"}, folder.path());
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_TRUE(readPpm(folder / name));
+}
+
 // A render long enough to be interrupted: soft shadows under a 5 x 5 grid on a large picture.
 const std::vector<std::string> LONG_RENDER = {"scene.txt", "-o",        "out.ppm", "--size",
                                               "4000x4000", "--aa",      "uniform", "--shadows",
@@ -367,9 +431,10 @@ TEST_P(Interrupted, StopsWaitingForAPipeThatFallsSilent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, Interrupted,
-                         ::testing::Values(Interruption{SIGINT, 130}, Interruption{SIGTERM, 143}),
+                         ::testing::Values(Interruption{SIGINT, 130}, Interruption{SIGTERM, 143},
+                                           Interruption{SIGHUP, 129}, Interruption{SIGQUIT, 131}),
                          [](const ::testing::TestParamInfo<Interruption>& info) {
-                             return std::string(info.param.signal == SIGINT ? "SIGINT" : "SIGTERM");
+                             return std::string("SIG") + sigabbrev_np(info.param.signal);
                          });
 
 TEST(Help, DescribesEveryOptionOnStandardOutput) {

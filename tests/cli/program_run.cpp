@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -56,15 +58,17 @@ bool applyInChild(const ChildSetup& setup) {
 }
 
 // fork and exec with `setup` applied in between; status 127 if the child cannot be set up.
+// With `terminal` (the pseudo-terminal's other end) as stderr when it is not -1.
 pid_t startWith(const ChildSetup& setup, char* const* argv, const std::filesystem::path& folder,
-                const std::filesystem::path& out, const std::filesystem::path& err) {
+                const std::filesystem::path& out, const std::filesystem::path& err, int terminal) {
     const pid_t pid = fork();
     if (pid != 0) {
         return pid;
     }
     const int in = open("/dev/null", O_RDONLY);
     const int outFile = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int errFile = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int errFile =
+        terminal >= 0 ? terminal : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || outFile < 0 || errFile < 0 || dup2(in, STDIN_FILENO) < 0 ||
         dup2(outFile, STDOUT_FILENO) < 0 || dup2(errFile, STDERR_FILENO) < 0 ||
         !applyInChild(setup) || chdir(folder.c_str()) != 0) {
@@ -95,8 +99,22 @@ RunningProgram::RunningProgram(const std::filesystem::path& program,
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
+    if (setup.terminal) {
+        int programSide = -1;
+        if (openpty(&terminal_, &programSide, nullptr, nullptr, nullptr) != 0) {
+            throw std::runtime_error("cannot open a pseudo-terminal");
+        }
+        fcntl(terminal_, F_SETFD, FD_CLOEXEC);
+        pid_ = startWith(setup, argv.data(), folder, outputPath_, errorPath_, programSide);
+        close(programSide);
+        if (pid_ < 0) {
+            throw std::runtime_error("cannot start " + words[0]);
+        }
+        terminalReader_ = std::thread([this] { copyTerminal(terminal_); });
+        return;
+    }
     if (setup.user || setup.fileSizeLimit) {
-        pid_ = startWith(setup, argv.data(), folder, outputPath_, errorPath_);
+        pid_ = startWith(setup, argv.data(), folder, outputPath_, errorPath_, -1);
         if (pid_ < 0) {
             throw std::runtime_error("cannot start " + words[0]);
         }
@@ -119,10 +137,39 @@ RunningProgram::RunningProgram(const std::filesystem::path& program,
     }
 }
 
+void RunningProgram::copyTerminal(int terminal) {
+    std::ofstream copy(errorPath_, std::ios::binary);
+    char buffer[4096];
+    // Until the terminal closes, or stays silent a moment after the program ended
+    // (a helper process may still hold it open).
+    for (;;) {
+        pollfd waiting{terminal, POLLIN, 0};
+        const int ready = poll(&waiting, 1, 200);
+        if (ready == 0 && ended_) {
+            return;
+        }
+        if (ready > 0) {
+            const ssize_t got = read(terminal, buffer, sizeof buffer);
+            if (got <= 0) {
+                return;
+            }
+            copy.write(buffer, got);
+            copy.flush();
+        }
+    }
+}
+
 RunningProgram::~RunningProgram() {
     if (pid_ > 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
+    }
+    ended_ = true;
+    if (terminalReader_.joinable()) {
+        terminalReader_.join();
+    }
+    if (terminal_ >= 0) {
+        close(terminal_);
     }
     std::filesystem::remove(outputPath_);
     std::filesystem::remove(errorPath_);
@@ -143,6 +190,10 @@ bool RunningProgram::hasOpen(const std::filesystem::path& path) const {
     return false;
 }
 
+std::string RunningProgram::errorSoFar() const {
+    return readWhole(errorPath_);
+}
+
 bool RunningProgram::waitFor(double seconds, ProgramResult& result) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
@@ -150,6 +201,10 @@ bool RunningProgram::waitFor(double seconds, ProgramResult& result) {
         const pid_t ended = waitpid(pid_, &status, WNOHANG);
         if (ended == pid_) {
             pid_ = -1;
+            ended_ = true;
+            if (terminalReader_.joinable()) {
+                terminalReader_.join();
+            }
             fillResult(status, outputPath_, errorPath_, result);
             return true;
         }

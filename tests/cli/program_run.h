@@ -4,9 +4,11 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace rt::test {
@@ -22,6 +24,7 @@ struct ProgramResult {
 struct ChildSetup {
     std::optional<uid_t> user;              // run as this user and group id (needs root)
     std::optional<long long> fileSizeLimit; // bytes any file may grow to (RLIMIT_FSIZE)
+    bool terminal = false; // stderr is a terminal (a pseudo-terminal), as for a person
 };
 
 // Runs raytracer-render with `arguments` in `folder` and waits for it.
@@ -49,13 +52,21 @@ public:
     void sendSignal(int signal) const;
     // Whether the program has `path` open right now (through /proc).
     bool hasOpen(const std::filesystem::path& path) const;
+    // What the program has written to stderr so far.
+    std::string errorSoFar() const;
     // Waits up to `seconds`; false if it is still running then.
     bool waitFor(double seconds, ProgramResult& result);
 
 private:
+    // Copies what the program writes to its terminal into the error file.
+    void copyTerminal(int terminal);
+
     pid_t pid_ = -1;
     std::filesystem::path outputPath_;
     std::filesystem::path errorPath_;
+    int terminal_ = -1;
+    std::atomic<bool> ended_{false};
+    std::thread terminalReader_;
 };
 
 // The number on the --stats line that starts with `label`, or -1 when absent.

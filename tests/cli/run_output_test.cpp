@@ -1,13 +1,17 @@
-// What a successful run writes: the fitted picture, as PNG or PPM by the name's
-// extension in any letter case, and the statistics asked for with --stats.
+// What a successful run writes: the fitted picture, as PNG or PPM, or its linear
+// colours as PFM or OpenEXR, by the name's extension in any letter case, and the
+// statistics asked for with --stats.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <png.h>
 
 #include <sstream>
 
+#include "float_picture.h"
 #include "ppm_picture.h"
 #include "program_run.h"
+#include "render/pack_pixel.h"
 #include "scratch_folder.h"
 
 namespace rt::test {
@@ -82,14 +86,99 @@ TEST_F(RunOutput, WritesThePngFormatForAnyLetterCaseOfItsName) {
     EXPECT_EQ(fileBytes(folder / "PICTURE.PPM"), fileBytes(folder / "picture.ppm"));
 }
 
+// The floating-point pictures hold the colours before packing: packed with the
+// same packPixel they give the PNG's pixels, except where rounding the colour to a
+// float crosses a step of the 8-bit scale (one level, rarely).
+TEST_F(RunOutput, LinearPicturesPackToThePngsPixels) {
+    // A light bright enough to pass white, which the 8-bit pictures cut off.
+    folder.write("bright.txt", std::string(WIDE_SCENE) + "Light(0,0,2) (2,2,2) 1\n");
+    const std::vector<std::string> options{"--size", "80x30", "--seed", "3", "--shadows", "soft"};
+    for (const char* name : {"b.png", "b.pfm", "B.EXR"}) {
+        std::vector<std::string> arguments{"bright.txt", "-o", name};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const ProgramResult result = runRenderer(arguments, folder.path());
+        ASSERT_TRUE(result.exited && result.exitStatus == 0) << name << result.standardError;
+    }
+    const auto png = readPng(folder / "b.png");
+    const auto pfm = readPfm(folder / "b.pfm");
+    const auto exr = readExr(folder / "B.EXR");
+    ASSERT_TRUE(png && pfm && exr);
+    EXPECT_TRUE(*pfm == *exr) << "the two float formats hold different colours";
+    ASSERT_EQ(pfm->width, png->width);
+    ASSERT_EQ(pfm->height, png->height);
+    int offByOne = 0;
+    bool aboveWhite = false;
+    for (int y = 0; y < png->height; ++y) {
+        for (int x = 0; x < png->width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const float colour = pfm->at(x, y, c);
+                const int packed = static_cast<int>(packChannel(colour));
+                const int expected = png->at(x, y)[static_cast<std::size_t>(c)];
+                ASSERT_LE(std::abs(packed - expected), 1) << x << "," << y << " channel " << c;
+                offByOne += packed != expected;
+                aboveWhite = aboveWhite || colour > 1.0F;
+            }
+        }
+    }
+    const int channels = png->width * png->height * 3;
+    EXPECT_LE(offByOne, channels / 200) << offByOne << " of " << channels << " channels differ";
+    EXPECT_TRUE(aboveWhite) << "no colour was kept beyond white";
+}
+
+struct NoteCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::string notes; // all of stderr
+};
+
+class ModeNotes : public RunOutput, public ::testing::WithParamInterface<NoteCase> {};
+
+// Options that only the full render reads are noted, one line each, when another
+// mode is chosen; the picture is drawn all the same.
+TEST_P(ModeNotes, NameTheOptionsThatChangeNothing) {
+    std::vector<std::string> arguments{"-o", "n.ppm", "--size", "10x10"};
+    arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
+    EXPECT_EQ(render(arguments).standardError, GetParam().notes);
+    EXPECT_TRUE(readPpm(folder / "n.ppm"));
+}
+
+const std::string AA_NOTE = "raytracer-render: --aa applies to --mode render only\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    RunOutput, ModeNotes,
+    ::testing::Values(
+        NoteCase{"AntiAliasingInPreview", {"--mode", "preview", "--aa", "uniform"}, AA_NOTE},
+        // Even the default value, given, is noted: it was asked for.
+        NoteCase{"DefaultShadowsInDepth",
+                 {"--mode", "depth", "--shadows", "hard"},
+                 "raytracer-render: --shadows applies to --mode render only\n"},
+        NoteCase{"EverySwitchInNormals",
+                 {"--mode", "normals", "--no-attenuation", "--aa", "off", "--no-specular",
+                  "--no-ambient", "--no-reflection", "--no-transmission", "--shadows", "soft"},
+                 "raytracer-render: --shadows applies to --mode render only\n" + AA_NOTE +
+                     "raytracer-render: --no-specular applies to --mode render only\n"
+                     "raytracer-render: --no-ambient applies to --mode render only\n"
+                     "raytracer-render: --no-reflection applies to --mode render only\n"
+                     "raytracer-render: --no-transmission applies to --mode render only\n"
+                     "raytracer-render: --no-attenuation applies to --mode render only\n"},
+        NoteCase{"QuietSaysNothing", {"--mode", "preview", "--aa", "uniform", "--quiet"}, ""},
+        NoteCase{"RenderModeReadsThem", {"--aa", "uniform", "--no-specular"}, ""},
+        NoteCase{"OtherModeAlone", {"--mode", "depth", "--threads", "2"}, ""}),
+    [](const ::testing::TestParamInfo<NoteCase>& info) { return std::string(info.param.name); });
+
 TEST_F(RunOutput, StatisticsCountCameraRaysAndEverySearch) {
     // Depth makes one search per pixel and nothing else: 30 x 15 pixels.
     const ProgramResult depth =
         render({"-o", "d.ppm", "--size", "30x30", "--mode", "depth", "--stats"});
     EXPECT_EQ(statistic(depth.standardOutput, "primary rays"), 450);
     EXPECT_EQ(statistic(depth.standardOutput, "rays traced"), 450);
-    EXPECT_GE(statistic(depth.standardOutput, "rays per second"), 0);
-    EXPECT_GE(statistic(depth.standardOutput, "render time"), 0);
+    // The time and the speed are rounded for people: "0.04 s", "2 min 5 s", "8.6 M rays/s";
+    // the exact seconds follow the time for scripts.
+    EXPECT_THAT(depth.standardOutput,
+                ::testing::ContainsRegex(
+                    "\nrender time      [0-9.]+ (s|min [0-9]+ s) \\([0-9]+\\.[0-9]{3} s\\)\n"));
+    EXPECT_THAT(depth.standardOutput,
+                ::testing::ContainsRegex("\nspeed            [0-9.]+( [kMG])? rays/s\n"));
 
     // A 5 x 5 grid per pixel; every hit adds at least a shadow ray.
     const ProgramResult grid =

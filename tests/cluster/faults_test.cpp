@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "mpi_run.h"
@@ -164,6 +165,67 @@ TEST_F(MidRender, AnInterruptToOneRankEndsTheJob) {
         occurrences(result.standardError, "raytracer-render: interrupted; no picture written\n"), 1)
         << result.standardError;
 }
+
+// A hang-up or Ctrl-\ ends a run as cleanly as Ctrl-C: shown on a job of one
+// process, which receives the signal itself rather than through mpirun.
+class OtherSignals : public MidRender, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OtherSignals, EndTheRunWithoutAPictureOrAStrayFile) {
+    RunningProgram job(RAYTRACER_RENDER_MPI,
+                       {std::string(GOLDEN_DIR) + "/shapes.txt", "-o", "out.ppm", "--size",
+                        "3000x3000", "--aa", "uniform", "--threads", "1", "--quiet"},
+                       folder.path());
+    ProgramResult result;
+    if (!waitUntil([&] { return hasTemporaryFile(folder); }) && job.waitFor(0, result)) {
+        GTEST_SKIP() << "a job of one process could not start here: " << result.standardError;
+    }
+    ASSERT_TRUE(hasTemporaryFile(folder)) << "the render never started";
+    job.sendSignal(GetParam());
+    ASSERT_TRUE(job.waitFor(60.0, result)) << "the render did not stop";
+    ASSERT_TRUE(result.exited) << "ended by the signal instead of handling it";
+    EXPECT_EQ(result.exitStatus, 128 + GetParam());
+    expectNothingWritten(result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, OtherSignals, ::testing::Values(SIGHUP, SIGQUIT),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string("SIG") + sigabbrev_np(info.param);
+                         });
+
+// On a terminal the progress bar's line is cleared before the interruption is
+// reported, by both renderers alike. Run without mpirun (a job of one process), so
+// that stderr is the terminal itself.
+class OnATerminal : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(OnATerminal, AnInterruptClearsTheProgressBarFirst) {
+    ScratchFolder folder;
+    ChildSetup setup;
+    setup.terminal = true;
+    RunningProgram program(GetParam(),
+                           {std::string(GOLDEN_DIR) + "/shapes.txt", "-o", "out.ppm", "--size",
+                            "3000x3000", "--aa", "uniform", "--threads", "1"},
+                           folder.path(), setup);
+    const bool barShown =
+        waitUntil([&] { return program.errorSoFar().find("rendering [") != std::string::npos; });
+    ProgramResult result;
+    if (!barShown && program.waitFor(0, result)) {
+        GTEST_SKIP() << "a job of one process could not start here: " << result.standardError;
+    }
+    ASSERT_TRUE(barShown) << "no progress bar on the terminal";
+    program.sendSignal(SIGINT);
+    ASSERT_TRUE(program.waitFor(60.0, result)) << "the render did not stop";
+    const std::string message = "raytracer-render: interrupted; no picture written";
+    const std::size_t at = result.standardError.find(message);
+    ASSERT_NE(at, std::string::npos) << result.standardError;
+    EXPECT_TRUE(result.standardError.substr(0, at).ends_with("\r\033[K"))
+        << "the message is glued to the bar: " << result.standardError.substr(0, at + 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, OnATerminal,
+                         ::testing::Values(RAYTRACER_RENDER, RAYTRACER_RENDER_MPI),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.index == 0 ? "OneProcess" : "Cluster");
+                         });
 
 } // namespace
 } // namespace rt::test

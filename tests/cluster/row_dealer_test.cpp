@@ -65,6 +65,47 @@ TEST(Dealing, TheFirstBlockIsAShareOfTheRowsForEveryTaker) {
     EXPECT_EQ(dealer.next(1).count(), 4320 / (RowDealer::SHARE_DIVISOR * 8));
 }
 
+struct BlockSizes {
+    const char* name;
+    Deal deal;
+    std::vector<int> sizes;
+};
+
+class ExactBlocks : public ::testing::TestWithParam<BlockSizes> {};
+
+// A share that does not come out even is rounded up, so the first takers get a
+// row more and the dealing never ends in a long tail of single rows.
+TEST_P(ExactBlocks, RoundTheShareUp) {
+    const BlockSizes& c = GetParam();
+    RowDealer dealer(c.deal.rows, c.deal.takers, c.deal.rowBytes);
+    std::vector<int> sizes;
+    for (const RowRange block : dealAll(dealer, c.deal.threads)) {
+        sizes.push_back(block.count());
+    }
+    EXPECT_EQ(sizes, c.sizes);
+}
+
+std::vector<int> blocks(std::initializer_list<int> first, int ones) {
+    std::vector<int> sizes(first);
+    sizes.insert(sizes.end(), static_cast<std::size_t>(ones), 1);
+    return sizes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rounding, ExactBlocks,
+    ::testing::Values(
+        // 27 / (4 x 3) = 2.25 rows: 3 first, then 2 while more than 12 are left.
+        BlockSizes{
+            "TwentySevenRowsThreeTakers", {27, 3, 1, 108}, blocks({3, 2, 2, 2, 2, 2, 2}, 12)},
+        // 13 / 4 = 3.25: 4, then 9 / 4 gives 3, 6 / 4 gives 2.
+        BlockSizes{"ThirteenRowsOneTaker", {13, 1, 1, 108}, blocks({4, 3, 2}, 4)},
+        // One row per thread at least, the last block what is left.
+        BlockSizes{"FourThreadsEach", {27, 3, 4, 108}, {4, 4, 4, 4, 4, 4, 3}},
+        // Rows so wide that two fill a message.
+        BlockSizes{
+            "TwoRowsAMessage", {9, 1, 1, RowDealer::MAX_BLOCK_BYTES / 2}, blocks({2, 2, 2}, 3)}),
+    [](const ::testing::TestParamInfo<BlockSizes>& info) { return std::string(info.param.name); });
+
 TEST(Dealing, TakersOnSeveralThreadsGetDisjointBlocks) {
     RowDealer dealer(20000, 4, 30);
     std::vector<std::vector<RowRange>> taken(4);

@@ -79,6 +79,25 @@ INSTANTIATE_TEST_SUITE_P(
                            {"--shadows", "soft", "--aa", "jittered", "--seed", "4000000000"}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// The floating-point pictures travel as floats beside the bytes: the same colours
+// as one machine's, however the rows were dealt.
+TEST(LinearColours, AreGatheredFromEveryRank) {
+    ScratchFolder folder;
+    const std::vector<std::string> common{scenePath("glass.txt"), "--size", "36x27", "--quiet"};
+    for (const std::string name : {"picture.pfm", "picture.exr"}) {
+        expectSuccess(runRenderer(withOptions({"-o", "one-" + name}, common), folder.path()),
+                      "raytracer-render");
+        expectSuccess(
+            runCommand(
+                mpiCommand(3, withOptions({"-o", "three-" + name, "--threads", "1"}, common)),
+                folder.path()),
+            "raytracer-render-mpi");
+        const std::vector<std::uint8_t> expected = fileBytes(folder / ("one-" + name));
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(fileBytes(folder / ("three-" + name)), expected) << name;
+    }
+}
+
 // Without --seed, rank 0 picks one for every rank and --stats names it: the same
 // picture then comes from raytracer-render with that seed.
 TEST(Seed, ChosenByRankZeroIsSharedByEveryRankAndReproducible) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Makes the .deb packages (scripts/package), installs them on this machine, uses the
-# installed programs as a user would (version, a render of an example scene, the
-# application's window under Xvfb, man pages, completion, menu entry and icon), then
-# purges them and checks that none of their files is left behind.
+# Makes the .deb packages (scripts/package), checks them with lintian, installs them
+# on this machine, uses the installed programs as a user would (version, a render of
+# an example scene, the application's window under Xvfb, man pages, completion, menu
+# entry and icon, licence), then purges them and checks that none of their files is
+# left behind.
 # Needs root (or sudo). Ends with "package test: PASS" or "package test: FAIL: why".
 # Usage: tests/package/package_test.sh
 set -uo pipefail
@@ -77,6 +78,14 @@ scripts/package || fail "scripts/package failed"
 debs=("$packages_dir"/*.deb)
 [ -f "${debs[0]}" ] || fail "scripts/package made no .deb in $packages_dir"
 
+step "lintian"
+# Errors fail; the warnings and notes that remain are explained in packaging/README.md.
+lintian --fail-on error --tag-display-limit 0 "${debs[@]}" >"$work/lintian.log" 2>&1 || {
+    cat "$work/lintian.log"
+    fail "lintian reports errors in the packages"
+}
+grep -E '^[WE]: ' "$work/lintian.log"
+
 # Every path the packages hold, and which of their folders existed before: after
 # the purge the files must be gone, and so must the folders that the install made.
 for deb in "${debs[@]}"; do
@@ -150,6 +159,21 @@ wait "$app_pid"
 status=$?
 app_pid=""
 [ "$status" -eq 0 ] || fail "the application ended with status $status: $(cat "$work/app.log")"
+
+step "the licence of every package, and in the metainfo"
+holders=$(sed -n 's/^Copyright (c) //p' LICENSE)
+for deb in "${debs[@]}"; do
+    package=$(dpkg-deb -f "$deb" Package)
+    copyright=/usr/share/doc/$package/copyright
+    head -n1 "$copyright" 2>/dev/null |
+        grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+        fail "$copyright is missing or not in Debian's machine-readable format"
+    if ! grep -qxF "Copyright: $holders" "$copyright" || ! grep -qx 'License: Expat' "$copyright"; then
+        fail "$copyright does not name the holders of LICENSE and the MIT (Expat) licence"
+    fi
+done
+grep -q '<project_license>MIT</project_license>' /usr/share/metainfo/*raytracer*.metainfo.xml ||
+    fail "the installed metainfo does not name the MIT licence"
 
 step "man pages and completion"
 for page in raytracer raytracer-render; do

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "render/frame_loop.h"
+#include "render/offscreen_image.h"
+#include "render/picture_buffer.h"
 #include "test_support.h"
 
 using namespace rt;
@@ -268,3 +270,34 @@ INSTANTIATE_TEST_SUITE_P(
                     NoPixelCase{"ZeroWidthClient", {1, 0, 0}, {0, 1, 0}, 0, 30},
                     NoPixelCase{"ZeroHeightClient", {1, 0, 0}, {0, 1, 0}, 40, 0}),
     [](const testing::TestParamInfo<NoPixelCase>& info) { return info.param.name; });
+
+// The floating-point pictures get each pixel's colour as computed, before packPixel
+// limits it; the packed pixels are the ones an 8-bit target gets.
+TEST_F(RenderFrame, LinearColourTargetsGetEachColourBeforePacking) {
+    buildScene();
+    addLight(scene, {{0, 0, 3}, {3, 3, 3}, 0}); // bright enough to pass 1
+    PictureBuffer picture;
+    picture.keepLinearColours(true);
+    OffscreenImage image;
+    renderFrame(context(), RenderMode::Render, 7, 5, picture);
+    renderFrame(context(), RenderMode::Render, 7, 5, image);
+    std::vector<float> imageColours;
+    ASSERT_TRUE(image.copyColours(imageColours));
+    bool aboveOne = false;
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            const Vector3 colour = computePixel(context(), RenderMode::Render, x, y, 5, 5);
+            const float expected[3] = {static_cast<float>(colour.x), static_cast<float>(colour.y),
+                                       static_cast<float>(colour.z)};
+            const std::uint32_t packed = packPixel(colour);
+            const std::uint8_t bytes[3] = {redOf(packed), greenOf(packed), blueOf(packed)};
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_EQ(picture.colourRow(y)[3 * x + c], expected[c]) << x << "," << y;
+                EXPECT_EQ(imageColours[static_cast<std::size_t>(3 * (7 * y + x) + c)], expected[c]);
+                EXPECT_EQ(picture.row(y)[3 * x + c], bytes[c]);
+                aboveOne = aboveOne || expected[c] > 1.0F;
+            }
+        }
+    }
+    EXPECT_TRUE(aboveOne) << "the scene should have a pixel brighter than white";
+}

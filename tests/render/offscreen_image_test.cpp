@@ -91,3 +91,40 @@ TEST(OffscreenImage, CopiesWhileFramesAreReplacedAndWritten) {
     image.copyPixels(pixels);
     EXPECT_EQ(pixels, std::vector<std::uint32_t>(64 * 48, FRAMES));
 }
+
+// The linear colours beside the pixels: written while another thread copies them
+// (ThreadSanitizer watches this one), each copy of one frame's size.
+TEST(OffscreenImage, ColoursAreCopiedWhileWritten) {
+    OffscreenImage image;
+    constexpr int FRAMES = 20;
+    std::atomic<bool> done{false};
+    std::thread renderer([&] {
+        for (int frame = 1; frame <= FRAMES; ++frame) {
+            const int width = frame % 2 == 0 ? 16 : 8;
+            image.startFrame(width, 8);
+            for (int y = 0; y < 8; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    image.setColour(x, y, {static_cast<double>(frame), 0.5, -1.5});
+                }
+            }
+        }
+        done = true;
+    });
+    std::vector<float> colours;
+    bool consistent = true;
+    while (!done) {
+        if (const auto size = image.copyColours(colours)) {
+            consistent = consistent && (size->width == 16 || size->width == 8) &&
+                         colours.size() == static_cast<std::size_t>(size->width * 8 * 3);
+        }
+    }
+    renderer.join();
+    EXPECT_TRUE(consistent);
+    const auto size = image.copyColours(colours);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->width, 16);
+    // Row by row, red green blue, and nothing limited to 0..1.
+    EXPECT_EQ(colours[3 * (16 * 7 + 15)], static_cast<float>(FRAMES));
+    EXPECT_EQ(colours[3 * (16 * 7 + 15) + 1], 0.5F);
+    EXPECT_EQ(colours[3 * (16 * 7 + 15) + 2], -1.5F);
+}
