@@ -214,5 +214,35 @@ TEST_F(RunOutput, CameraOptionRendersAsTheSceneWithThatRecord) {
     EXPECT_FALSE(*option == *readPpm(folder / "plain.ppm"));
 }
 
+// scripts/turntable: the first picture is the file's own view, and each later one is
+// the picture of the camera record the script prints beside it.
+TEST_F(RunOutput, TurntableStartsAtTheFilesViewAndRendersTheRecordsItNames) {
+    const std::string script =
+        (std::filesystem::path(GOLDEN_DIR) / ".." / ".." / ".." / "scripts" / "turntable").string();
+    const ProgramResult turn = runCommand(
+        {"/usr/bin/env", std::string("RAYTRACER_RENDER=") + RAYTRACER_RENDER, script, "wide.txt",
+         "turn", "--frames", "3", "--", "--size", "40x40", "--mode", "preview", "--threads", "1"},
+        folder.path());
+    ASSERT_TRUE(turn.exited && turn.exitStatus == 0) << turn.standardError;
+    render({"-o", "file.png", "--size", "40x40", "--mode", "preview", "--threads", "1"});
+    EXPECT_EQ(fileBytes(folder / "turn" / "frame-0000.png"), fileBytes(folder / "file.png"));
+    std::istringstream lines(turn.standardOutput);
+    std::string line;
+    int frames = 0;
+    while (std::getline(lines, line)) {
+        const std::size_t record = line.find("Camera(");
+        if (record == std::string::npos) {
+            continue;
+        }
+        const std::string picture = line.substr(0, line.find(' '));
+        render({"-o", "check.png", "--size", "40x40", "--mode", "preview", "--threads", "1",
+                "--camera", line.substr(record)});
+        EXPECT_EQ(fileBytes(folder / picture), fileBytes(folder / "check.png")) << line;
+        ++frames;
+    }
+    EXPECT_EQ(frames, 3) << turn.standardOutput;
+    EXPECT_NE(fileBytes(folder / "turn" / "frame-0001.png"), fileBytes(folder / "file.png"));
+}
+
 } // namespace
 } // namespace rt::test
