@@ -31,9 +31,11 @@ enum CommandId : int {
     ANTI_ALIAS_OFF_COMMAND = 501,
     ANTI_ALIAS_UNIFORM_COMMAND = 502,
     ANTI_ALIAS_JITTERED_COMMAND = 503,
+    RESET_CAMERA_COMMAND = 600,
+    SAVE_CAMERA_COMMAND = 601,
 };
 
-// The command a typed character gives: o s q r p n d in either case, nothing else.
+// The command a typed character gives: o s q r p n d c in either case, nothing else.
 inline std::optional<CommandId> commandForCharacter(char32_t character) {
     switch (character) {
     case U'o':
@@ -57,6 +59,9 @@ inline std::optional<CommandId> commandForCharacter(char32_t character) {
     case U'd':
     case U'D':
         return DEPTH_COMMAND;
+    case U'c':
+    case U'C':
+        return SAVE_CAMERA_COMMAND;
     default:
         return std::nullopt;
     }

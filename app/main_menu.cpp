@@ -53,6 +53,9 @@ const DropDown MAIN_MENU[] = {
      {{"Off", ANTI_ALIAS_OFF_COMMAND, true},
       {"Uniform", ANTI_ALIAS_UNIFORM_COMMAND, true},
       {"Jittered", ANTI_ALIAS_JITTERED_COMMAND, true}}},
+    {"Camera",
+     {{"Reset Camera - home", RESET_CAMERA_COMMAND, false},
+      {"Save Camera to Scene - c", SAVE_CAMERA_COMMAND, false}}},
 };
 
 } // namespace

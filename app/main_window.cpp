@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 
+#include "app/camera_navigator.h"
 #include "app/canvas.h"
 #include "app/commands.h"
 #include "app/load_text.h"
@@ -58,6 +59,8 @@ MainWindow::MainWindow(Scene& scene, RenderOptions& options, QWidget* parent)
       choosePictureFile_(
           [this](QWidget* owner) { return rt::choosePictureFile(owner, suggestedPicturePath()); }),
       chooseSceneSaveFile_(rt::chooseSceneSaveFile), status_(*statusBar()) {
+    navigator_ = new CameraNavigator(*this, scene_);
+    canvas_->installEventFilter(navigator_);
     setWindowTitle(QStringLiteral("Ray Tracer by Quillmar"));
     setCentralWidget(canvas_);
     setFocusPolicy(Qt::StrongFocus);
@@ -109,6 +112,10 @@ void MainWindow::runCommand(int identifier) {
         QCoreApplication::exit(0); // the shutdown after the loop stops a running render
     } else if (identifier == STOP_COMMAND) {
         stopRender();
+    } else if (identifier == RESET_CAMERA_COMMAND) {
+        navigator_->resetCamera();
+    } else if (identifier == SAVE_CAMERA_COMMAND) {
+        navigator_->saveCamera();
     } else if (identifier == LIVE_RELOAD_COMMAND) {
         reloader_.setEnabled(!reloader_.enabled());
         menuAction(LIVE_RELOAD_COMMAND)->setChecked(reloader_.enabled());
@@ -147,6 +154,13 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         runCommand(STOP_COMMAND);
         return;
     }
+    if (event->key() == Qt::Key_Home) {
+        runCommand(RESET_CAMERA_COMMAND);
+        return;
+    }
+    if (navigator_->keyPressed(*event)) {
+        return;
+    }
     // Letters typed with Ctrl or Alt are not characters the window takes.
     const auto chords = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     const QString text = event->text();
@@ -155,6 +169,12 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     }
     if (const auto command = commandForCharacter(text.front().unicode())) {
         runCommand(*command);
+    }
+}
+
+void MainWindow::keyReleaseEvent(QKeyEvent* event) {
+    if (!navigator_->keyReleased(*event)) {
+        QMainWindow::keyReleaseEvent(event);
     }
 }
 
@@ -210,6 +230,7 @@ bool MainWindow::openSceneFile(const QString& path) {
     }
     renderedSinceOpen_ = false;
     loadSceneFile(path);
+    navigator_->sceneOpened();
     reloader_.loaded(path, check.digest);
     return true;
 }
@@ -242,6 +263,7 @@ void MainWindow::loadSceneFile(const QString& path) {
 void MainWindow::reloadScene() {
     stopRender();
     loadSceneFile(reloader_.path());
+    navigator_->sceneReloaded();
     emit sceneReloaded();
     if (renderedSinceOpen_) {
         beginRender(renderMode_);
@@ -311,6 +333,35 @@ void MainWindow::beginRender(RenderMode mode) {
     canvas_->repaint();
 }
 
+void MainWindow::drawQuickFrame(int block) {
+    if (busy_) {
+        return;
+    }
+    const auto copy = [](const std::atomic<bool>& from, std::atomic<bool>& to) {
+        to = from.load();
+    };
+    copy(options_.specular, quickOptions_.specular);
+    copy(options_.ambient, quickOptions_.ambient);
+    copy(options_.reflection, quickOptions_.reflection);
+    copy(options_.transmission, quickOptions_.transmission);
+    copy(options_.attenuation, quickOptions_.attenuation);
+    selectShadowMode(quickOptions_,
+                     shadowMode(options_) == ShadowMode::Off ? ShadowMode::Off : ShadowMode::Hard);
+    selectAntiAliasMode(quickOptions_, AntiAliasMode::Off);
+    if (!makeOffscreenImage(largestPictureWithin(clientSizeInPixels()))) {
+        return;
+    }
+    busy_ = true;
+    updateRenderMenus();
+    // Shown once, when it ends: a half-drawn quick frame would only flicker.
+    startFrame(quickOptions_, block);
+    repaintTimer_.stop();
+}
+
+void MainWindow::showStatus(const QString& text) {
+    status_.showMessage(text);
+}
+
 // The new frame's image, at most the largest picture, is made here rather than on
 // the render thread, so that a picture too large for the memory is a message and
 // the old picture stays.
@@ -336,17 +387,24 @@ bool MainWindow::makeOffscreenImage(PictureSize client) {
 
 // Draws the rows of the image made by makeOffscreenImage.
 void MainWindow::startRender() {
+    startFrame(options_, 1);
+}
+
+// A quick frame (block above 1) draws block rows, each pixel over its block.
+void MainWindow::startFrame(const RenderOptions& options, int block) {
     const PictureSize size = fittedSize_;
     ParallelFrameSettings settings;
     settings.mode = renderMode_;
     settings.threads = workerCount_;
     settings.seed = static_cast<std::uint32_t>(std::time(nullptr));
+    settings.block = block;
     rowsDone_ = 0;
-    auto frame = [this, settings, size](const std::atomic<bool>& stopRequested) {
+    const RowRange rows{0, blocksAcross(size.height, std::max(block, 1))};
+    auto frame = [this, &options, settings, size, rows](const std::atomic<bool>& stopRequested) {
         const auto start = std::chrono::steady_clock::now();
-        const FrameStatistics statistics = renderRowsParallel(
-            scene_, options_, stopRequested, settings, size, RowRange{0, size.height},
-            offscreenImage_, [this](int done, int) { rowsDone_ = done; });
+        const FrameStatistics statistics =
+            renderRowsParallel(scene_, options, stopRequested, settings, size, rows,
+                               offscreenImage_, [this](int done, int) { rowsDone_ = done; });
         offscreenImage_.finishFrame(size.width, size.height);
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         const std::lock_guard lock(frameReportMutex_);

@@ -24,6 +24,7 @@
 namespace rt {
 
 class Canvas;
+class CameraNavigator;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -67,6 +68,16 @@ public:
     void setSceneFileChooser(FileChooser chooser) { chooseSceneFile_ = std::move(chooser); }
     void setPictureFileChooser(FileChooser chooser) { choosePictureFile_ = std::move(chooser); }
     void setSceneSaveChooser(FileChooser chooser) { chooseSceneSaveFile_ = std::move(chooser); }
+    CameraNavigator& navigator() const { return *navigator_; }
+
+    // The camera navigator's frames, drawn only while no frame is: a quick frame
+    // of the current mode in blocks of `block` (without anti-aliasing or soft
+    // shadows, shown when it ends), and the full frame as a render command draws it.
+    void drawQuickFrame(int block);
+    void drawFullFrame() { beginRender(renderMode_); }
+    // Stops the running frame, if there is one, and waits for it.
+    void stopFrame() { stopRender(); }
+    void showStatus(const QString& text);
 
 signals:
     void renderStarted();
@@ -79,6 +90,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -100,6 +112,7 @@ private:
     void beginRender(RenderMode mode);
     bool makeOffscreenImage(PictureSize client);
     void startRender();
+    void startFrame(const RenderOptions& options, int block);
     QString withSizeNote(const QString& message) const;
     void stopRender();
     void showRenderProgress();
@@ -124,6 +137,8 @@ private:
     OffscreenImage offscreenImage_;
     Canvas* canvas_;
     MenuActions menuActions_;
+    RenderOptions quickOptions_; // the options of quick frames, set as each starts
+    CameraNavigator* navigator_;
     QTimer repaintTimer_;
     FileChooser chooseSceneFile_;
     FileChooser choosePictureFile_;

@@ -14,6 +14,7 @@
 
 #include "cli/messages.h"
 #include "raytracer_version.h"
+#include "scene/camera_record.h"
 
 namespace rt {
 
@@ -59,6 +60,18 @@ CLI::Validator sizeValidator() {
             return "expected WxH with each side from 1 to " + std::to_string(MAX_PICTURE_SIDE) +
                    " and at most " + std::to_string(MAX_PICTURE_PIXELS) + " pixels in all, got '" +
                    text + "'";
+        },
+        "");
+}
+
+CLI::Validator cameraValidator() {
+    return CLI::Validator(
+        [](const std::string& text) -> std::string {
+            std::string error;
+            if (readCameraRecord(text, error)) {
+                return {};
+            }
+            return "not a camera record (" + error + "): '" + text + "'";
         },
         "");
 }
@@ -127,6 +140,7 @@ struct RawOptions {
     std::string antiAlias = "off";
     std::string threads;
     std::string seed;
+    std::string camera;
     bool noSpecular = false;
     bool noAmbient = false;
     bool noReflection = false;
@@ -160,6 +174,11 @@ void describeOptions(CLI::App& app, RawOptions& raw, CommandLine& line) {
     app.add_option("--aa", raw.antiAlias, "anti-aliasing: off, uniform or jittered (default off)")
         ->type_name("MODE")
         ->check(choiceValidator(ANTI_ALIAS_MODES));
+    app.add_option("--camera", raw.camera,
+                   "a camera record that replaces the scene file's, such as "
+                   "\"Camera(0,1,4) (1,0,0) (0,0.75,0) (0,0,2)\"")
+        ->type_name("RECORD")
+        ->check(cameraValidator());
     app.add_flag("--no-specular", raw.noSpecular, "no highlights");
     app.add_flag("--no-ambient", raw.noAmbient, "no ambient light");
     app.add_flag("--no-reflection", raw.noReflection, "no reflected rays");
@@ -203,6 +222,10 @@ void applyOptions(const RawOptions& raw, CommandLine& line) {
         raw.threads.empty() ? allCores() : static_cast<int>(*wholeNumber(raw.threads, MAX_THREADS));
     if (!raw.seed.empty()) {
         line.seed = static_cast<std::uint32_t>(*wholeNumber(raw.seed, UINT32_MAX));
+    }
+    if (!raw.camera.empty()) {
+        std::string unused;
+        line.camera = readCameraRecord(raw.camera, unused);
     }
 }
 

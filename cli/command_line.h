@@ -9,6 +9,7 @@
 #include "render/image_writer.h"
 #include "render/picture_limits.h"
 #include "render/render_mode.h"
+#include "scene/camera.h"
 #include "shading/render_options.h"
 
 namespace rt {
@@ -32,7 +33,8 @@ struct CommandLine {
     bool statistics = false;
     bool strict = false;
     bool quiet = false;
-    bool check = false; // only load the scene and tell what it holds and its messages
+    bool check = false;           // only load the scene and tell what it holds and its messages
+    std::optional<Camera> camera; // replaces the scene file's camera
 };
 
 // The most worker threads --threads takes.

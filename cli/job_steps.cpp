@@ -37,6 +37,12 @@ bool acceptLoadedScene(const CommandLine& line, const LoadReport& report) {
     return report.clean() || !fatal;
 }
 
+void useCameraOption(const CommandLine& line, Scene& scene) {
+    if (line.camera) {
+        scene.camera = *line.camera;
+    }
+}
+
 std::optional<PictureSize> fittedPicture(const CommandLine& line, const Scene& scene) {
     const PictureSize size =
         fitPicture(line.clientWidth, line.clientHeight, scene.camera.aspectRatio);

@@ -28,6 +28,9 @@ void reportLoadMessages(const std::string& file, const LoadReport& report, LoadM
 // read, unless --strict. Reports each on stderr.
 bool acceptLoadedScene(const CommandLine& line, const LoadReport& report);
 
+// The --camera record, when given, in place of the file's camera.
+void useCameraOption(const CommandLine& line, Scene& scene);
+
 // The picture fitted to the camera inside --size; nothing (reported) when no pixel is left.
 std::optional<PictureSize> fittedPicture(const CommandLine& line, const Scene& scene);
 

@@ -39,7 +39,11 @@ RenderResult render(const CommandLine& line, const Scene& scene, const RenderOpt
 
 int runRenderJob(const CommandLine& line) {
     Scene scene;
-    if (!loadRenderInput(line, scene) || !fittedPicture(line, scene)) {
+    if (!loadRenderInput(line, scene)) {
+        return EXIT_FAILED;
+    }
+    useCameraOption(line, scene);
+    if (!fittedPicture(line, scene)) {
         return EXIT_FAILED;
     }
     // From here on a signal must let the temporary file be removed.

@@ -122,6 +122,7 @@ MpiJobEnd runOtherRank(const CommandLine& line, int rank) {
         }
         Scene scene;
         loadSceneBytes(sceneBytes, scene); // its problems were reported by rank 0
+        useCameraOption(line, scene);
         if (!renderDealtRows(line, start, scene)) {
             return stopped();
         }

@@ -74,6 +74,7 @@ bool prepare(const CommandLine& line, Preparation& job) {
     if (!loadInput(line, job)) {
         return false;
     }
+    useCameraOption(line, job.scene);
     const std::optional<PictureSize> size = fittedPicture(line, job.scene);
     if (!size) {
         return false;

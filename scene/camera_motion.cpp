@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "geometry/matrix3.h"
@@ -25,6 +26,35 @@ Matrix3 rotationAbout(Vector3 k, double angle) {
              t * k.x * k.z - s * k.y, t * k.y * k.z + s * k.x, t * k.z * k.z + c}};
 }
 
+// The turned vectors' lengths differ from the old in their last bits, and so may
+// their ratio, which sets the picture's size: the right and down vectors are then
+// scaled by a few half-ulps each, the smallest pair of scales that gives the old
+// ratio exactly. Lengths stay within 1e-14 of the turn's.
+Camera withAspectOf(const Camera& camera, double aspectRatio) {
+    constexpr double HALF_ULP = std::numeric_limits<double>::epsilon() / 2.0;
+    constexpr int MOST_HALF_ULPS = 24;
+    if (camera.aspectRatio == aspectRatio || !std::isfinite(aspectRatio)) {
+        return camera;
+    }
+    for (int total = 1; total <= 2 * MOST_HALF_ULPS; ++total) {
+        for (int i = -MOST_HALF_ULPS; i <= MOST_HALF_ULPS; ++i) {
+            const int rest = total - std::abs(i);
+            if (rest < 0 || rest > MOST_HALF_ULPS) {
+                continue;
+            }
+            for (const int j : {rest, -rest}) {
+                const Camera scaled =
+                    makeCamera(camera.windowCentre, camera.right * (1.0 + i * HALF_ULP),
+                               -(camera.down * (1.0 + j * HALF_ULP)), camera.eyeOffset);
+                if (scaled.aspectRatio == aspectRatio) {
+                    return scaled;
+                }
+            }
+        }
+    }
+    return camera;
+}
+
 // The camera turned by `rotation` about `pivot`, every vector by the same matrix.
 Camera turned(const Camera& camera, const Matrix3& rotation, Vector3 pivot) {
     Camera moved = camera;
@@ -33,8 +63,9 @@ Camera turned(const Camera& camera, const Matrix3& rotation, Vector3 pivot) {
     moved.down = rotation * camera.down;
     moved.eyeOffset = rotation * camera.eyeOffset;
     // The aspect ratio as a record of these vectors would give it, so the picture
-    // matches the scene that "Save Camera to Scene" writes.
-    return makeCamera(moved.windowCentre, moved.right, -moved.down, moved.eyeOffset);
+    // matches the scene that "Save Camera to Scene" writes; and the same as before.
+    return withAspectOf(makeCamera(moved.windowCentre, moved.right, -moved.down, moved.eyeOffset),
+                        camera.aspectRatio);
 }
 
 // The horizontal axis that a pitch turns about: across the view and the vertical,

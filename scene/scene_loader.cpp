@@ -30,6 +30,30 @@ bool continuesWord(char c) {
     return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_';
 }
 
+// The kind a letter starts; 'A' needs the letter after it.
+std::optional<RecordKind> kindOfLetter(char letter) {
+    switch (letter) {
+    case '#':
+        return RecordKind::Comment;
+    case 'C':
+        return RecordKind::Camera;
+    case 'S':
+        return RecordKind::Sphere;
+    case 'B':
+        return RecordKind::Box;
+    case 'E':
+        return RecordKind::Ellipsoid;
+    case 'D':
+        return RecordKind::Octahedron;
+    case 'L':
+        return RecordKind::Light;
+    case 'P':
+        return RecordKind::Polygon;
+    default:
+        return std::nullopt;
+    }
+}
+
 // Reads the tokens of one record from `Tokens` (TextReader, or the stream itself
 // through StreamExtractionReader); remembers where reading first failed, and
 // what it passed over that the writer hardly meant.
@@ -179,6 +203,21 @@ public:
     std::int64_t letterOffset() const { return letterAt_; }
 
     bool failedInRecord() const { return !expected_.empty(); }
+
+    // Where the record whose letter was read last began and ends now.
+    void noteRecord(RecordKind kind, std::size_t index, const Mark& start,
+                    std::int64_t startOffset) {
+        RecordPlace place;
+        place.kind = kind;
+        place.index = index;
+        place.startOffset = startOffset;
+        place.endOffset = input_.consumed();
+        place.complete = !failedInRecord();
+        records_.push_back(place);
+        recordMarks_.push_back(start);
+    }
+
+    std::int64_t consumed() const { return input_.consumed(); }
     const std::string& expected() const { return expected_; }
 
     // A failure at the record letter (the end of input) is the normal end.
@@ -212,6 +251,12 @@ public:
             const TextPlace place = input_.resolve(failure_);
             report.problem = LoadProblem{place.line, place.column, expected_};
         }
+        const std::vector<TextPlace> starts = input_.resolveInOrder(recordMarks_);
+        for (std::size_t i = 0; i < records_.size(); ++i) {
+            records_[i].line = starts[i].line;
+            records_[i].column = starts[i].column;
+        }
+        report.records = std::move(records_);
     }
 
 private:
@@ -229,6 +274,8 @@ private:
     Mark strayWordStart_{};
     std::int64_t strayWordEnd_ = -1;
     bool strayWordDone_ = false;
+    std::vector<RecordPlace> records_;
+    std::vector<Mark> recordMarks_;
 };
 
 // Reads four vectors (a point and three axes) and the material of a solid.
@@ -286,13 +333,14 @@ template <typename RecordReader> void readCamera(RecordReader& in, Scene& scene)
 }
 
 // After "A": "I" is the air, "M" the ambient light; any other letter drops the pair.
-template <typename RecordReader> void readAirOrAmbient(RecordReader& in, Scene& scene) {
+template <typename RecordReader>
+std::optional<RecordKind> readAirOrAmbient(RecordReader& in, Scene& scene) {
     const auto aPlace = in.letterPlace();
     const std::int64_t aOffset = in.letterOffset();
     char which;
     if (!in.letter(which)) {
         in.noteFailure("'I' or 'M' after 'A'");
-        return;
+        return std::nullopt;
     }
     if (which == 'I') {
         in.endStrayWord();
@@ -301,69 +349,101 @@ template <typename RecordReader> void readAirOrAmbient(RecordReader& in, Scene& 
         const double permeability = in.number();
         const Vector3 attenuation = in.vector();
         setAir(scene, permittivity, permeability, attenuation);
-    } else if (which == 'M') {
+        return RecordKind::Air;
+    }
+    if (which == 'M') {
         in.endStrayWord();
         in.skip(5);
         const Vector3 colour = in.vector();
         setAmbient(scene, colour);
-    } else {
-        in.droppedPair(aPlace, aOffset, which);
+        return RecordKind::Ambient;
     }
+    in.droppedPair(aPlace, aOffset, which);
+    return std::nullopt;
 }
 
-// Any letter but the record letters is dropped; a record letter ends a stray word.
+// Any letter but the record letters is dropped (no kind); a record letter ends
+// a stray word.
 template <typename RecordReader>
-void readRecord(char letter, RecordReader& in, Scene& scene, std::vector<Vector3>& vertices) {
-    switch (letter) {
-    case '#':
-        in.endStrayWord();
+std::optional<RecordKind> readRecord(char letter, RecordReader& in, Scene& scene,
+                                     std::vector<Vector3>& vertices) {
+    if (letter == 'A') {
+        return readAirOrAmbient(in, scene);
+    }
+    const std::optional<RecordKind> kind = kindOfLetter(letter);
+    if (!kind) {
+        in.dropped(letter);
+        return kind;
+    }
+    in.endStrayWord();
+    switch (*kind) {
+    case RecordKind::Comment:
         in.comment();
         break;
-    case 'A':
-        readAirOrAmbient(in, scene);
-        break;
-    case 'C':
-        in.endStrayWord();
+    case RecordKind::Camera:
         readCamera(in, scene);
         break;
-    case 'S':
-        in.endStrayWord();
+    case RecordKind::Sphere:
         readSphere(in, scene);
         break;
-    case 'B':
-        in.endStrayWord();
+    case RecordKind::Box:
         readSolid(in, scene, 2, makeBox);
         break;
-    case 'E':
-        in.endStrayWord();
+    case RecordKind::Ellipsoid:
         readSolid(in, scene, 8, makeEllipsoid);
         break;
-    case 'D':
-        in.endStrayWord();
+    case RecordKind::Octahedron:
         readSolid(in, scene, 12, makeOctahedron);
         break;
-    case 'L':
-        in.endStrayWord();
+    case RecordKind::Light:
         readLight(in, scene);
         break;
-    case 'P':
-        in.endStrayWord();
+    case RecordKind::Polygon:
         readPolygon(in, scene, vertices);
         break;
-    default:
-        in.dropped(letter);
-        break;
+    case RecordKind::Ambient:
+    case RecordKind::Air:
+        break; // both start with 'A', read above
     }
+    return kind;
 }
+
+// A record's index: its place in the object or light list, else its ordinal.
+class RecordCounter {
+public:
+    std::size_t indexOf(RecordKind kind, const Scene& scene) {
+        if (isObject(kind)) {
+            return objectCount(scene) - 1;
+        }
+        if (kind == RecordKind::Light) {
+            return lightCount(scene) - 1;
+        }
+        return seen_[static_cast<std::size_t>(kind)]++;
+    }
+
+private:
+    static bool isObject(RecordKind kind) {
+        return kind == RecordKind::Sphere || kind == RecordKind::Box ||
+               kind == RecordKind::Ellipsoid || kind == RecordKind::Octahedron ||
+               kind == RecordKind::Polygon;
+    }
+
+    std::size_t seen_[static_cast<std::size_t>(RecordKind::Polygon) + 1] = {};
+};
 
 template <typename Tokens>
 LoadReport readRecords(std::istream& input, Tokens& tokens, Scene& scene) {
     resetScene(scene);
     RecordReader<Tokens> in(tokens);
     std::vector<Vector3> vertices;
+    RecordCounter counter;
     char letter;
     while (in.letter(letter)) {
-        readRecord(letter, in, scene, vertices);
+        const auto start = in.letterPlace();
+        const std::int64_t startOffset = in.consumed() - 1;
+        if (const std::optional<RecordKind> kind = readRecord(letter, in, scene, vertices)) {
+            in.noteRecord(*kind, counter.indexOf(*kind, scene), start, startOffset);
+        }
     }
     buildAccelerator(scene);             // also after a partial load: what was read is rendered
     const bool readFailed = input.bad(); // before the places are resolved, which may seek

@@ -29,11 +29,39 @@ struct LoadWarning {
     std::string message;      // for example "comment longer than 1000 characters; ..."
 };
 
+// What a record letter started.
+enum class RecordKind {
+    Comment,
+    Camera,
+    Ambient,
+    Air,
+    Light,
+    Sphere,
+    Box,
+    Ellipsoid,
+    Octahedron,
+    Polygon
+};
+
+// Where one record lies in the text, so that tools can rewrite or show it alone.
+struct RecordPlace {
+    RecordKind kind = RecordKind::Comment;
+    // Objects: the position in the scene's object list; lights: in its light
+    // list; other kinds: how many records of the kind came before.
+    std::size_t index = 0;
+    std::uint64_t line = 0;       // of the record letter, counted from 1
+    std::uint64_t column = 0;     // counted from 1
+    std::int64_t startOffset = 0; // characters before the record letter
+    std::int64_t endOffset = 0;   // characters before the first one after the record
+    bool complete = true;         // false: reading failed inside it
+};
+
 struct LoadReport {
     bool opened = true;                // false: the file could not be opened or is not a file
     std::string openError;             // why, when it could not be opened
     std::vector<LoadWarning> warnings; // in file order, all before the problem
     std::optional<LoadProblem> problem;
+    std::vector<RecordPlace> records; // in file order, the one that failed last
 
     bool clean() const { return opened && !problem && warnings.empty(); }
 };

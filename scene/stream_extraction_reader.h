@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <istream>
 #include <locale>
+#include <vector>
 
 #include "scene/scene_loader.h"
 #include "scene/text_place.h"
@@ -57,8 +58,14 @@ public:
                 return false;
             }
         }
+        // A line end right after the limit is taken with the comment, as TextReader
+        // takes it: a blank either way, but the comment's record then ends alike.
         const std::istream::int_type next = input_.peek();
-        return next != std::istream::traits_type::eof() && next != '\n';
+        if (next == '\n') {
+            input_.get();
+            return false;
+        }
+        return next != std::istream::traits_type::eof();
     }
 
     // Reads the stream again from its start up to the mark; the stream is of no
@@ -77,6 +84,28 @@ public:
             advance(place, c);
         }
         return place;
+    }
+
+    // Marks at increasing offsets, resolved in one more pass over the stream.
+    std::vector<TextPlace> resolveInOrder(const std::vector<Mark>& marks) {
+        std::vector<TextPlace> places(marks.size());
+        input_.clear();
+        if (marks.empty() || !input_.seekg(0)) {
+            return places;
+        }
+        TextPlace place{1, 1};
+        std::streamoff at = 0;
+        char c;
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            while (at < marks[i].offset && input_.get(c)) {
+                advance(place, c);
+                ++at;
+            }
+            if (marks[i].offset >= 0 && at == marks[i].offset) {
+                places[i] = place;
+            }
+        }
+        return places;
     }
 
 private:

@@ -47,6 +47,7 @@ public:
     // The place of the first character of the number read last.
     Mark numberStart() { return placeOf(tokenStart_); }
     static TextPlace resolve(const Mark& mark) { return mark; }
+    static std::vector<TextPlace> resolveInOrder(const std::vector<Mark>& marks) { return marks; }
 
     // The next non-blank character.
     bool readChar(char& c) {

@@ -136,6 +136,11 @@ inline std::string reportText(const LoadReport& report) {
         out << "\nwarning " << warning.line << ':' << warning.column << " '" << warning.message
             << "'";
     }
+    for (const RecordPlace& record : report.records) {
+        out << "\nrecord " << static_cast<int>(record.kind) << '#' << record.index << ' '
+            << record.line << ':' << record.column << " [" << record.startOffset << ','
+            << record.endOffset << ')' << (record.complete ? "" : " incomplete");
+    }
     return out.str();
 }
 

@@ -2,7 +2,8 @@
 # Starts the real raytracer on its own Xvfb display with a scene on its command line,
 # opens the scene again through the file dialog with key presses, renders Normals,
 # checks a screenshot, saves the picture through the save dialog and compares it
-# with raytracer-render's, then quits with q.
+# with raytracer-render's, drags the view about and brings it back with Home, then
+# quits with q.
 # Usage: end_to_end_test.sh RAYTRACER RAYTRACER_RENDER SCENE_FILE [SCREENSHOT_ON_FAILURE]
 set -euo pipefail
 
@@ -231,6 +232,39 @@ difference=$(compare -metric AE "$work/saved.png" "$work/expected.png" null: 2>&
         "($(identify -format '%wx%h' "$work/saved.png") against" \
         "$(identify -format '%wx%h' "$work/expected.png"))"
 
+# A drag on the picture turns the view; Home brings the file's camera back, and
+# with it the very picture the frame above showed.
+picture_region() { # the fitted picture of the last screenshot, as its own file
+    convert "$work/shot.ppm" -crop "${side}x${side}+${left}+${picture_top}" +repage "$work/$1.ppm"
+}
+screenshot
+picture_region first
+# Polls until two screenshots in a row show the same picture, and it is not `first`.
+changed_and_still() {
+    screenshot
+    picture_region now
+    local stable=false
+    if [ -f "$work/before_now.ppm" ] && cmp -s "$work/before_now.ppm" "$work/now.ppm"; then
+        stable=true
+    fi
+    cp "$work/now.ppm" "$work/before_now.ppm"
+    $stable && ! cmp -s "$work/first.ppm" "$work/now.ppm"
+}
+back_to_first() {
+    screenshot
+    picture_region now
+    cmp -s "$work/first.ppm" "$work/now.ppm"
+}
+xdotool mousemove --sync "$cx" "$cy"
+xdotool mousedown 1
+for ((step = 1; step <= 10; step++)); do
+    xdotool mousemove --sync $((cx + step * side / 40)) $((cy + step * side / 80))
+done
+xdotool mouseup 1
+wait_for 240 changed_and_still || fail "a drag over the picture did not change it"
+press "$window" Home
+wait_for 240 back_to_first || fail "Home did not bring the first picture back byte for byte"
+
 # q leaves the program with exit code 0, here while a render may still run.
 press "$window" r
 press "$window" q
@@ -241,4 +275,5 @@ wait "$app_pid" || status=$?
 app_pid=""
 [ "$status" -eq 0 ] || fail "exit code $status after q"
 echo "PASS: scene opened from the command line and the dialog, Normals picture checked and" \
-    "saved as raytracer-render draws it, q ended with 0"
+    "saved as raytracer-render draws it, a drag turned the view and Home brought the picture" \
+    "back, q ended with 0"

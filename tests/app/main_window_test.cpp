@@ -52,6 +52,8 @@ const std::vector<ExpectedMenu> START_UP_MENUS = {
       {"Attenuation", 304, true, true}}},
     {"Anti-Aliasing",
      {{"Off", 501, true, true}, {"Uniform", 502, false, true}, {"Jittered", 503, false, true}}},
+    {"Camera",
+     {{"Reset Camera - home", 600, false, true}, {"Save Camera to Scene - c", 601, false, true}}},
 };
 
 // The option items with the flag each one shows.
@@ -220,7 +222,7 @@ private slots:
         QTest::newRow("Return") << int(Qt::Key_Return) << 0 << "\r";
         QTest::newRow("F1") << int(Qt::Key_F1) << 0 << "";
         QTest::newRow("Delete") << int(Qt::Key_Delete) << 0 << "";
-        QTest::newRow("Left") << int(Qt::Key_Left) << 0 << "";
+        QTest::newRow("Insert") << int(Qt::Key_Insert) << 0 << "";
         QTest::newRow("Ctrl+R") << int(Qt::Key_R) << int(Qt::ControlModifier) << "\x12";
         QTest::newRow("Alt+O") << int(Qt::Key_O) << int(Qt::AltModifier) << "o";
         QTest::newRow("Alt+N") << int(Qt::Key_N) << int(Qt::AltModifier) << "n";

@@ -52,6 +52,20 @@ class ModelOpenTest : public QObject, WindowFixture {
     }
 
 private slots:
+    // Save Camera to Scene never writes a camera record into a model file.
+    void saveCameraLeavesAModelAlone() {
+        const QString path = folder.filePath(QStringLiteral("square.obj"));
+        writeFile(path, TWO_TRIANGLES);
+        QVERIFY(window->openSceneFile(path));
+        QTest::keyClick(window.get(), Qt::Key_Left);
+        QTest::keyClick(window.get(), 'c');
+        QVERIFY2(window->statusText().startsWith(QStringLiteral("square.obj is a model")),
+                 qPrintable(window->statusText()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), TWO_TRIANGLES);
+    }
+
     void init() {
         createWindow();
         QVERIFY(showWindow());

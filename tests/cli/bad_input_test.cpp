@@ -207,6 +207,16 @@ INSTANTIATE_TEST_SUITE_P(
                BAD_THREADS + ", got 'abc'"},
         BadRun{"ThreadsTooMany", sceneToOutWith({"--threads", "5000"}), 2, BAD_THREADS},
         BadRun{"UnknownOption", sceneToOutWith({"--frobnicate"}), 2, "not expected: --frobnicate"},
+        BadRun{"CameraRecordCutShort", sceneToOutWith({"--camera", "Camera(0,1,4) (1,0,0)"}), 2,
+               "--camera: not a camera record (line 1, column 22: expected a separator before the "
+               "end of the file)"},
+        BadRun{"CameraOptionHoldsAnotherRecord",
+               sceneToOutWith({"--camera", "Light(1,2,3) (1,1,1) 0.5"}), 2,
+               "--camera: not a camera record (expected one Camera record and nothing else"},
+        BadRun{"CameraOptionHoldsTwoCameras",
+               sceneToOutWith({"--camera", "Camera(0,0,0) (1,0,0) (0,1,0) (0,0,2) "
+                                           "Camera(0,0,0) (1,0,0) (0,1,0) (0,0,2)"}),
+               2, "--camera: not a camera record"},
         BadRun{"SeedTooLarge", sceneToOutWith({"--seed", "4294967296"}), 2, BAD_SEED},
         BadRun{"SeedNegative", sceneToOutWith({"--seed", "-1"}), 2, BAD_SEED + ", got '-1'"},
         BadRun{"SeedNotANumber", sceneToOutWith({"--seed", "0x10"}), 2, BAD_SEED},
@@ -435,7 +445,7 @@ TEST(Help, DescribesEveryOptionOnStandardOutput) {
     for (const char* option :
          {"--output", "--mode", "--size", "--shadows", "--aa", "--no-specular", "--no-ambient",
           "--no-reflection", "--no-transmission", "--no-attenuation", "--threads", "--seed",
-          "--stats", "--strict", "--quiet"}) {
+          "--stats", "--strict", "--quiet", "--camera"}) {
         EXPECT_NE(result.standardOutput.find(option), std::string::npos) << option;
     }
 }

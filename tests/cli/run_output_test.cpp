@@ -190,5 +190,59 @@ TEST_F(RunOutput, StatisticsCountCameraRaysAndEverySearch) {
     EXPECT_EQ(render({"-o", "q.ppm", "--size", "30x30"}).standardOutput, "");
 }
 
+// --camera renders the picture of the scene whose Camera record it is: replacing
+// the file's (with a different aspect ratio, so the fitted size changes too) or
+// standing in for a file that has none.
+TEST_F(RunOutput, CameraOptionRendersAsTheSceneWithThatRecord) {
+    const std::string camera = "Camera(0.5,1,1) (0.8,0,0.6) (0,0.9,0) (-0.6,0.3,2.2)";
+    const std::string objects = std::string(WIDE_SCENE).substr(std::string(WIDE_SCENE).find('\n'));
+    folder.write("moved.txt", camera + objects);
+    folder.write("none.txt", objects);
+    render({"-o", "option.ppm", "--size", "40x40", "--camera", camera});
+    ASSERT_TRUE(
+        runRenderer({"moved.txt", "-o", "file.ppm", "--size", "40x40"}, folder.path()).exitStatus ==
+        0);
+    ASSERT_TRUE(runRenderer({"none.txt", "-o", "none.ppm", "--size", "40x40", "--camera", camera},
+                            folder.path())
+                    .exitStatus == 0);
+    render({"-o", "plain.ppm", "--size", "40x40"});
+    const auto option = readPpm(folder / "option.ppm");
+    ASSERT_TRUE(option);
+    EXPECT_EQ(option->height, 36); // 40 wide at the aspect ratio 0.8 / 0.9
+    EXPECT_TRUE(*option == *readPpm(folder / "file.ppm"));
+    EXPECT_TRUE(*option == *readPpm(folder / "none.ppm"));
+    EXPECT_FALSE(*option == *readPpm(folder / "plain.ppm"));
+}
+
+// scripts/turntable: the first picture is the file's own view, and each later one is
+// the picture of the camera record the script prints beside it.
+TEST_F(RunOutput, TurntableStartsAtTheFilesViewAndRendersTheRecordsItNames) {
+    const std::string script =
+        (std::filesystem::path(GOLDEN_DIR) / ".." / ".." / ".." / "scripts" / "turntable").string();
+    const ProgramResult turn = runCommand(
+        {"/usr/bin/env", std::string("RAYTRACER_RENDER=") + RAYTRACER_RENDER, script, "wide.txt",
+         "turn", "--frames", "3", "--", "--size", "40x40", "--mode", "preview", "--threads", "1"},
+        folder.path());
+    ASSERT_TRUE(turn.exited && turn.exitStatus == 0) << turn.standardError;
+    render({"-o", "file.png", "--size", "40x40", "--mode", "preview", "--threads", "1"});
+    EXPECT_EQ(fileBytes(folder / "turn" / "frame-0000.png"), fileBytes(folder / "file.png"));
+    std::istringstream lines(turn.standardOutput);
+    std::string line;
+    int frames = 0;
+    while (std::getline(lines, line)) {
+        const std::size_t record = line.find("Camera(");
+        if (record == std::string::npos) {
+            continue;
+        }
+        const std::string picture = line.substr(0, line.find(' '));
+        render({"-o", "check.png", "--size", "40x40", "--mode", "preview", "--threads", "1",
+                "--camera", line.substr(record)});
+        EXPECT_EQ(fileBytes(folder / picture), fileBytes(folder / "check.png")) << line;
+        ++frames;
+    }
+    EXPECT_EQ(frames, 3) << turn.standardOutput;
+    EXPECT_NE(fileBytes(folder / "turn" / "frame-0001.png"), fileBytes(folder / "file.png"));
+}
+
 } // namespace
 } // namespace rt::test

@@ -77,6 +77,8 @@ raytracer-render --aa |jittered off uniform
 raytracer-render --aa j|jittered
 raytracer-render --threads |
 raytracer-render --seed 4|
+raytracer-render --ca|--camera
+raytracer-render --camera |
 raytracer-render --sh|--shadows
 raytracer-render --no-s|--no-specular
 raytracer-render --no-|--no-ambient --no-attenuation --no-reflection --no-specular --no-transmission

@@ -3,6 +3,7 @@
 // closes the distance to its target, and the orbit never tips over the vertical.
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -151,4 +152,38 @@ TEST(CameraMotion, DollyClosesTheDistanceByItsFraction) {
     const auto [closerX, closerY] = pictureSpot(closer, 400, 300, target);
     EXPECT_NEAR(closerX, x, 1e-9);
     EXPECT_NEAR(closerY, y, 1e-9);
+}
+
+// The aspect ratio decides the picture's size (fitPicture truncates), so it must stay
+// the very same double: otherwise the picture loses a row at some angles and not at others.
+TEST(CameraMotion, OrbitKeepsTheAspectRatioBitForBit) {
+    const Camera cameras[] = {
+        sceneCamera(), makeCamera({0, 1.4, 3}, {1, 0, 0}, {0, 0.75, 0}, {0, 0.3, 2.2}),
+        makeCamera({0.1, 0.2, 0.3}, {0.7, 0.1, 0}, {0, 0.3, 0.11}, {0, 0, 1})};
+    for (const Camera& start : cameras) {
+        Camera camera = start;
+        for (int i = 0; i < 200; ++i) {
+            camera =
+                orbitCamera(camera, {0.5, 0.8, -1.5}, 0.0123 * (i % 7 - 3), 0.017 * (i % 5 - 2));
+            ASSERT_EQ(camera.aspectRatio, start.aspectRatio) << "after orbit " << i;
+        }
+        expectRigid(camera, start);
+    }
+}
+
+TEST(CameraMotion, RandomOrbitsKeepTheAspectRatioBitForBit) {
+    std::mt19937_64 random(17);
+    std::uniform_real_distribution<double> coordinate(-3.0, 3.0);
+    std::uniform_real_distribution<double> angle(-3.0, 3.0);
+    const auto vector = [&] {
+        return Vector3{coordinate(random), coordinate(random), coordinate(random)};
+    };
+    for (int i = 0; i < 2000; ++i) {
+        const Vector3 right = vector();
+        const Vector3 up = cross(vector(), right); // any up across the right vector
+        const Camera start = makeCamera(vector(), right, up, vector());
+        const Camera moved = orbitCamera(start, vector(), angle(random), angle(random));
+        ASSERT_EQ(moved.aspectRatio, start.aspectRatio) << "camera " << i;
+        expectRigid(moved, start);
+    }
 }

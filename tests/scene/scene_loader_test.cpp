@@ -826,3 +826,67 @@ TEST(SceneLoaderFile, ReadErrorIsReportedAndLeavesTheResetScene) {
     EXPECT_EQ(describe(report), "expected readable input (the read failed)");
     EXPECT_EQ(dump(scene), dump(Scene{}));
 }
+
+namespace {
+
+// One expected row of the record table: kind, index, line, column, and the
+// record's own text (the bytes between its start and end offsets).
+struct ExpectedRecord {
+    RecordKind kind;
+    std::size_t index;
+    std::uint64_t line;
+    std::uint64_t column;
+    std::string text;
+    bool complete = true;
+};
+
+void expectRecords(const std::string& text, const std::vector<ExpectedRecord>& expected) {
+    std::istringstream input(text);
+    Scene scene;
+    const LoadReport report = readScene(input, scene);
+    ASSERT_EQ(report.records.size(), expected.size()) << text;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const RecordPlace& got = report.records[i];
+        SCOPED_TRACE("record " + std::to_string(i) + " of:\n" + text);
+        EXPECT_EQ(got.kind, expected[i].kind);
+        EXPECT_EQ(got.index, expected[i].index);
+        EXPECT_EQ(got.line, expected[i].line);
+        EXPECT_EQ(got.column, expected[i].column);
+        ASSERT_LE(got.startOffset, got.endOffset);
+        ASSERT_LE(got.endOffset, static_cast<std::int64_t>(text.size()));
+        EXPECT_EQ(text.substr(got.startOffset, got.endOffset - got.startOffset), expected[i].text);
+        EXPECT_EQ(got.complete, expected[i].complete);
+    }
+}
+
+} // namespace
+
+TEST(SceneLoaderRecordPlaces, EveryRecordKnowsItsKindIndexAndExactBytes) {
+    const std::string camera = "Camera(0,1,4) (1,0,0) (0,0.75,0) (0,0,2)";
+    const std::string sphere = "Sphere(0,0,-5) 1 (1,0,0) 0.5 20 (1,1,1) 1 1";
+    const std::string light = "Light(1,2,3) (1,1,1) 0.5";
+    expectRecords("# lead\r\n" + camera + "\r\n  " + sphere + " " + light + "\r\n" + camera,
+                  {{RecordKind::Comment, 0, 1, 1, "# lead\r\n"},
+                   {RecordKind::Camera, 0, 2, 1, camera},
+                   {RecordKind::Sphere, 0, 3, 3, sphere},
+                   {RecordKind::Light, 0, 3, 4 + sphere.size(), light},
+                   {RecordKind::Camera, 1, 4, 1, camera}});
+    // Objects of every kind share one list; stray words are no records.
+    expectRecords(
+        "AMbient(0.1,0.1,0.1)\nAIr 1 1 (1,1,1)\nxyz " + sphere +
+            "\nBox(0,0,0) (1,0,0) "
+            "(0,1,0) (0,0,1) " +
+            std::string("(1,1,1) 0 1 (1,1,1) 1 1") +
+            "\nPolygon 3 (0,0,0) (1,0,0) (0,1,0) (1,1,1) 0 1 (1,1,1) 1 1",
+        {{RecordKind::Ambient, 0, 1, 1, "AMbient(0.1,0.1,0.1)"},
+         {RecordKind::Air, 0, 2, 1, "AIr 1 1 (1,1,1)"},
+         {RecordKind::Sphere, 0, 3, 5, sphere},
+         {RecordKind::Box, 1, 4, 1, "Box(0,0,0) (1,0,0) (0,1,0) (0,0,1) (1,1,1) 0 1 (1,1,1) 1 1"},
+         {RecordKind::Polygon, 2, 5, 1,
+          "Polygon 3 (0,0,0) (1,0,0) (0,1,0) (1,1,1) 0 1 (1,1,1) 1 1"}});
+    // The record that stops the load is there, marked, up to where reading stopped.
+    expectRecords(camera + "\nCamera(1,2,x", {{RecordKind::Camera, 0, 1, 1, camera},
+                                              {RecordKind::Camera, 1, 2, 1, "Camera(1,2,", false}});
+    // A comment without a line end ends with the text.
+    expectRecords("# only", {{RecordKind::Comment, 0, 1, 1, "# only"}});
+}
