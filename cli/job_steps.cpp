@@ -7,6 +7,7 @@
 
 #include "cli/interrupt.h"
 #include "cli/messages.h"
+#include "geometry/search_kernels.h"
 
 namespace rt {
 
@@ -78,6 +79,7 @@ void printStatistics(const FrameStatistics& statistics, double seconds,
               << "primary rays     " << statistics.primaryRays << "\n"
               << "rays traced      " << statistics.raysTraced << "\n"
               << "rays per second  " << static_cast<std::uint64_t>(raysPerSecond) << "\n"
+              << "vector unit      " << activeSearchKernels().name << "\n"
               << std::flush;
 }
 

@@ -225,6 +225,109 @@ void fillFlatBounds(FlatBounds& flat, const std::vector<BuildItem>& items) {
     }
 }
 
+bool isTriangle(const ShapeStore& shapes, std::uint32_t i) {
+    const ShapeRef r = shapes.ref(i);
+    return r.kind == ObjectKind::Polygon && shapes.polygonVertices(r.index).size() == 3;
+}
+
+// Gathers the binary tree into nodes of up to four children: a node's two children,
+// then repeatedly the largest interior child replaced by its own two.
+class WideBuilder {
+public:
+    WideBuilder(const ShapeStore& shapes, Bvh& bvh) : shapes_(shapes), bvh_(bvh) {}
+
+    std::uint32_t build(std::uint32_t binary) {
+        const std::uint32_t index = static_cast<std::uint32_t>(bvh_.wide.size());
+        bvh_.wide.emplace_back();
+        WideNode wide;
+        const std::array<std::uint32_t, WIDE_NODE_WIDTH> lanes = gather(binary, wide.children);
+        for (std::uint32_t i = 0; i < wide.children; ++i) {
+            const BvhNode& node = bvh_.nodes[lanes[i]];
+            wide.lowerX[i] = node.bounds.lower.x;
+            wide.lowerY[i] = node.bounds.lower.y;
+            wide.lowerZ[i] = node.bounds.lower.z;
+            wide.upperX[i] = node.bounds.upper.x;
+            wide.upperY[i] = node.bounds.upper.y;
+            wide.upperZ[i] = node.bounds.upper.z;
+            wide.slack[i] = node.slack;
+            wide.count[i] = node.count;
+            wide.first[i] = node.count > 0 ? node.first : build(lanes[i]);
+            wide.packet[i] = node.count > 0 ? packLeaf(node.first, node.count) : NO_PACKET;
+        }
+        bvh_.wide[index] = wide;
+        return index;
+    }
+
+private:
+    const ShapeStore& shapes_;
+    Bvh& bvh_;
+
+    std::array<std::uint32_t, WIDE_NODE_WIDTH> gather(std::uint32_t binary,
+                                                      std::uint32_t& count) const {
+        std::array<std::uint32_t, WIDE_NODE_WIDTH> lanes{binary};
+        count = 1;
+        while (count < WIDE_NODE_WIDTH) {
+            int widest = -1;
+            double widestArea = -1.0;
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const BvhNode& node = bvh_.nodes[lanes[i]];
+                if (node.count == 0 && halfArea(node.bounds) > widestArea) {
+                    widest = static_cast<int>(i);
+                    widestArea = halfArea(node.bounds);
+                }
+            }
+            if (widest < 0) {
+                break;
+            }
+            const std::uint32_t parent = lanes[widest];
+            for (std::uint32_t j = count; j > static_cast<std::uint32_t>(widest) + 1; --j) {
+                lanes[j] = lanes[j - 1];
+            }
+            lanes[widest] = parent + 1;
+            lanes[widest + 1] = bvh_.nodes[parent].first;
+            ++count;
+        }
+        return lanes;
+    }
+
+    // Moves the leaf's triangles to its front and packs up to four of them; the
+    // order within a leaf does not change the answer, which takes the earliest of equals.
+    std::uint32_t packLeaf(std::uint32_t first, std::uint32_t count) {
+        const auto begin = bvh_.objectOrder.begin() + first;
+        const auto triangles = static_cast<std::uint32_t>(
+            std::stable_partition(begin, begin + count,
+                                  [this](std::uint32_t i) { return isTriangle(shapes_, i); }) -
+            begin);
+        if (triangles < 2) {
+            return NO_PACKET;
+        }
+        TrianglePacket packet;
+        packet.count = std::min(triangles, WIDE_NODE_WIDTH);
+        for (std::uint32_t lane = 0; lane < packet.count; ++lane) {
+            const std::uint32_t object = bvh_.objectOrder[first + lane];
+            const auto v = shapes_.polygonVertices(shapes_.ref(object).index);
+            const Vector3 e1 = v[1] - v[0];
+            const Vector3 e2 = v[2] - v[0];
+            const Vector3 n = cross(e1, e2);
+            packet.v0x[lane] = v[0].x;
+            packet.v0y[lane] = v[0].y;
+            packet.v0z[lane] = v[0].z;
+            packet.e1x[lane] = e1.x;
+            packet.e1y[lane] = e1.y;
+            packet.e1z[lane] = e1.z;
+            packet.e2x[lane] = e2.x;
+            packet.e2y[lane] = e2.y;
+            packet.e2z[lane] = e2.z;
+            packet.nx[lane] = n.x;
+            packet.ny[lane] = n.y;
+            packet.nz[lane] = n.z;
+            packet.index[lane] = object;
+        }
+        bvh_.packets.push_back(packet);
+        return static_cast<std::uint32_t>(bvh_.packets.size() - 1);
+    }
+};
+
 } // namespace
 
 Bvh buildBvh(const ShapeStore& shapes) {
@@ -253,6 +356,7 @@ Bvh buildBvh(const ShapeStore& shapes) {
     }
     if (!items.empty()) {
         Builder(items).build(bvh);
+        WideBuilder(shapes, bvh).build(0);
     }
     bvh.scanIsCheaper = scanIsCheaper(shapes);
     bvh.built = true;
