@@ -252,7 +252,11 @@ public:
             wide.slack[i] = node.slack;
             wide.count[i] = node.count;
             wide.first[i] = node.count > 0 ? node.first : build(lanes[i]);
-            wide.packet[i] = node.count > 0 ? packLeaf(node.first, node.count) : NO_PACKET;
+            wide.packet[i] = NO_PACKET;
+            wide.spheres[i] = NO_PACKET;
+            if (node.count > 0) {
+                packLeaf(node.first, node.count, wide.packet[i], wide.spheres[i]);
+            }
         }
         bvh_.wide[index] = wide;
         return index;
@@ -290,20 +294,34 @@ private:
         return lanes;
     }
 
-    // Moves the leaf's triangles to its front and packs up to four of them; the
-    // order within a leaf does not change the answer, which takes the earliest of equals.
-    std::uint32_t packLeaf(std::uint32_t first, std::uint32_t count) {
+    // Orders the leaf's objects triangles first, then spheres, then the rest, and packs
+    // up to four of each of the first two kinds when there are at least two. The order
+    // within a leaf does not change the answer, which takes the earliest of equals.
+    void packLeaf(std::uint32_t first, std::uint32_t count, std::uint32_t& triangles,
+                  std::uint32_t& spheres) {
         const auto begin = bvh_.objectOrder.begin() + first;
-        const auto triangles = static_cast<std::uint32_t>(
-            std::stable_partition(begin, begin + count,
-                                  [this](std::uint32_t i) { return isTriangle(shapes_, i); }) -
-            begin);
-        if (triangles < 2) {
-            return NO_PACKET;
+        const auto end = begin + count;
+        const auto trianglesEnd = std::stable_partition(
+            begin, end, [this](std::uint32_t i) { return isTriangle(shapes_, i); });
+        const auto spheresEnd = std::stable_partition(trianglesEnd, end, [this](std::uint32_t i) {
+            return shapes_.kindAt(i) == ObjectKind::Sphere;
+        });
+        const auto triangleCount = static_cast<std::uint32_t>(trianglesEnd - begin);
+        const auto sphereCount = static_cast<std::uint32_t>(spheresEnd - trianglesEnd);
+        if (triangleCount >= 2) {
+            triangles = packTriangles(first, std::min(triangleCount, WIDE_NODE_WIDTH));
         }
+        // The sphere packet follows the triangles only when they are all packed.
+        if (sphereCount >= 2 && (triangleCount == 0 || triangles != NO_PACKET) &&
+            triangleCount <= WIDE_NODE_WIDTH) {
+            spheres = packSpheres(first + triangleCount, std::min(sphereCount, WIDE_NODE_WIDTH));
+        }
+    }
+
+    std::uint32_t packTriangles(std::uint32_t first, std::uint32_t count) {
         TrianglePacket packet;
-        packet.count = std::min(triangles, WIDE_NODE_WIDTH);
-        for (std::uint32_t lane = 0; lane < packet.count; ++lane) {
+        packet.count = count;
+        for (std::uint32_t lane = 0; lane < count; ++lane) {
             const std::uint32_t object = bvh_.objectOrder[first + lane];
             const auto v = shapes_.polygonVertices(shapes_.ref(object).index);
             const Vector3 e1 = v[1] - v[0];
@@ -325,6 +343,22 @@ private:
         }
         bvh_.packets.push_back(packet);
         return static_cast<std::uint32_t>(bvh_.packets.size() - 1);
+    }
+
+    std::uint32_t packSpheres(std::uint32_t first, std::uint32_t count) {
+        SpherePacket packet;
+        packet.count = count;
+        for (std::uint32_t lane = 0; lane < count; ++lane) {
+            const std::uint32_t object = bvh_.objectOrder[first + lane];
+            const SphereGeometry& sphere = shapes_.sphere(shapes_.ref(object).index);
+            packet.cx[lane] = sphere.centre.x;
+            packet.cy[lane] = sphere.centre.y;
+            packet.cz[lane] = sphere.centre.z;
+            packet.radius[lane] = sphere.radius;
+            packet.index[lane] = object;
+        }
+        bvh_.spherePackets.push_back(packet);
+        return static_cast<std::uint32_t>(bvh_.spherePackets.size() - 1);
     }
 };
 

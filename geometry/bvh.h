@@ -50,6 +50,7 @@ struct alignas(64) WideNode {
     Indices first{};            // a wide node, or a leaf's start in objectOrder
     Indices count{};            // 0 for a wide node, else the leaf's number of objects
     Indices packet{};           // a leaf's leading triangles as a TrianglePacket, or NO_PACKET
+    Indices spheres{};          // the spheres after them as a SpherePacket, or NO_PACKET
     std::uint32_t children = 0; // the lanes from this on are unused
 };
 
@@ -65,6 +66,14 @@ struct alignas(64) TrianglePacket {
     std::uint32_t count = 0;
 };
 
+// The spheres of a leaf after its triangles, coordinate by coordinate.
+struct alignas(64) SpherePacket {
+    using Lanes = std::array<double, WIDE_NODE_WIDTH>;
+    Lanes cx{}, cy{}, cz{}, radius{};
+    std::array<std::uint32_t, WIDE_NODE_WIDTH> index{};
+    std::uint32_t count = 0;
+};
+
 struct Bvh {
     bool built = false;
     std::uint32_t objectCount = 0; // the size of the object list it was built for
@@ -73,6 +82,7 @@ struct Bvh {
     // The same tree with four children per node, which the search walks; wide[0] is the root.
     std::vector<WideNode> wide;
     std::vector<TrianglePacket> packets;
+    std::vector<SpherePacket> spherePackets;
     // Objects without trustworthy finite bounds, tested by every search, in list order.
     std::vector<std::uint32_t> alwaysTested;
     // The same objects as the tree, for the flat search of a small scene.

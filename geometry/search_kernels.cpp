@@ -19,6 +19,7 @@
 #endif
 
 #include "geometry/lanes.h"
+#include "geometry/sphere_lanes.h"
 #include "geometry/triangle_lanes.h"
 
 #define RAYTRACER_STRINGIFY_NAME(x) #x
@@ -177,14 +178,14 @@ struct Nearest {
         return true;
     }
 
-    // The triangles of a packet, each kept by the rule above as if offered alone.
-    bool offer(const TrianglePacket& packet, const LaneRay& lanes, Ray& ray) {
-        const TriangleLaneHits h = intersectTriangleLanes(lanes, packet);
+    // The lanes of a packet that report a hit, each kept by the rule above as if
+    // offered alone.
+    template <typename Hits, typename Indices, typename NormalOf>
+    bool offerLanes(const Hits& h, const Indices& index, NormalOf normalOf, Ray& ray) {
         bool improved = false;
         for (unsigned bits = h.hits; bits != 0; bits &= bits - 1) {
             const int lane = __builtin_ctz(bits);
-            const std::uint32_t index = packet.index[lane];
-            if (!beats(h.distance[lane], index, ray)) {
+            if (!beats(h.distance[lane], index[lane], ray)) {
                 continue;
             }
             distance = h.distance[lane];
@@ -192,10 +193,30 @@ struct Nearest {
             improved = true;
             ray.t = h.t[lane];
             ray.hitPoint = {h.hitX[lane], h.hitY[lane], h.hitZ[lane]};
-            ray.normal = {packet.nx[lane], packet.ny[lane], packet.nz[lane]};
-            ray.objectIndex = index;
+            ray.normal = normalOf(lane);
+            ray.objectIndex = index[lane];
         }
         return improved;
+    }
+
+    bool offer(const TrianglePacket& packet, const LaneRay& lanes, Ray& ray) {
+        const auto normalOf = [&packet](int lane) {
+            return Vector3{packet.nx[lane], packet.ny[lane], packet.nz[lane]};
+        };
+        return offerLanes(intersectTriangleLanes(lanes, packet), packet.index, normalOf, ray);
+    }
+
+    // A sphere's test stores no normal: the working ray's stays, as after a scalar test.
+    bool offer(const SpherePacket& packet, const LaneRay& lanes, Ray& ray) {
+        const Vector3 u = unit.of(ray);
+        const LaneUnitRay along{lanes.ox,
+                                lanes.oy,
+                                lanes.oz,
+                                lanes::broadcast(u.x),
+                                lanes::broadcast(u.y),
+                                lanes::broadcast(u.z)};
+        const auto normalOf = [this](int) { return working.normal; };
+        return offerLanes(intersectSphereLanes(along, packet), packet.index, normalOf, ray);
     }
 };
 
@@ -258,6 +279,7 @@ struct PendingChild {
     std::uint32_t first;
     std::uint32_t count; // 0: `first` is a wide node
     std::uint32_t packet;
+    std::uint32_t spheres;
     double distance;
 };
 
@@ -271,9 +293,18 @@ bool searchLeaf(const ShapeStore& shapes, const Bvh& bvh, const PendingChild& le
                 const LaneRay& lanes, const std::atomic<bool>& stopRequested, Ray& ray,
                 Nearest& nearest, std::uint32_t skip, Settled settled) {
     std::uint32_t i = leaf.first;
+    // The hint, offered already, changes nothing when offered again.
     if (leaf.packet != NO_PACKET) {
-        // The hint, offered already, changes nothing when offered again.
         const TrianglePacket& packet = bvh.packets[leaf.packet];
+        const bool improved = nearest.offer(packet, lanes, ray);
+        if (stopRequested.load(std::memory_order_relaxed) ||
+            (improved && settled(nearest.distance))) {
+            return true;
+        }
+        i += packet.count;
+    }
+    if (leaf.spheres != NO_PACKET) {
+        const SpherePacket& packet = bvh.spherePackets[leaf.spheres];
         const bool improved = nearest.offer(packet, lanes, ray);
         if (stopRequested.load(std::memory_order_relaxed) ||
             (improved && settled(nearest.distance))) {
@@ -319,7 +350,8 @@ bool searchWide(const ShapeStore& shapes, const Bvh& bvh, const RayBounds& bound
             for (; at > base && stack[at - 1].distance < d; --at) {
                 stack[at] = stack[at - 1];
             }
-            stack[at] = {wide.first[lane], wide.count[lane], wide.packet[lane], d};
+            stack[at] = {wide.first[lane], wide.count[lane], wide.packet[lane], wide.spheres[lane],
+                         d};
         }
         bool descended = false;
         while (pending > 0 && !descended) {

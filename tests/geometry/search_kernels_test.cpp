@@ -163,6 +163,22 @@ Ray meshRay(SceneDice& dice, int cells) {
     return makeRay(origin, direction);
 }
 
+// Spheres on a whole-numbered lattice, neighbours touching or overlapping, some
+// repeated: rays through the contact points meet two at the same distance.
+Scene sphereScene(SceneDice& dice, int cells) {
+    Scene scene;
+    for (int i = 0; i < cells * cells; ++i) {
+        const Vector3 centre{double(dice.integer(0, cells)), double(dice.integer(-2, 2)),
+                             double(dice.integer(0, cells))};
+        addObject(scene, plain(makeSphere(centre, dice.chance(0.5) ? 0.5 : 1.0)));
+        if (dice.chance(0.1)) {
+            addObject(scene, plain(shapeAt(scene, objectCount(scene) - 1)));
+        }
+    }
+    buildAccelerator(scene);
+    return scene;
+}
+
 TEST(SearchKernels, TheBaselineIsAlwaysRunnableAndOneIsActive) {
     const auto runnable = runnableSearchKernels();
     ASSERT_FALSE(runnable.empty());
@@ -181,6 +197,21 @@ TEST(SearchKernels, MeshesWithSharedEdgesAndTiesMatchTheScan) {
             const int cells = dice.integer(3, 12);
             const Scene scene = meshScene(dice, cells);
             for (int i = 0; i < 1500; ++i) {
+                const Ray ray = meshRay(dice, cells);
+                ASSERT_TRUE(kernelsAgree(*kernels, scene, ray))
+                    << "seed " << seed << ", " << describe(*kernels, ray);
+            }
+        }
+    }
+}
+
+TEST(SearchKernels, TouchingSpheresMatchTheScan) {
+    for (const SearchKernels* kernels : runnableSearchKernels()) {
+        for (std::uint64_t seed = 1; seed <= 25; ++seed) {
+            SceneDice dice(seed);
+            const int cells = dice.integer(3, 10);
+            const Scene scene = sphereScene(dice, cells);
+            for (int i = 0; i < 1000; ++i) {
                 const Ray ray = meshRay(dice, cells);
                 ASSERT_TRUE(kernelsAgree(*kernels, scene, ray))
                     << "seed " << seed << ", " << describe(*kernels, ray);
