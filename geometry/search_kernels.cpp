@@ -122,7 +122,7 @@ inline Doubles wideDistanceBound(const RayBounds& r, const WideNode& node) {
     const Doubles exit = minimum(maximum(x1, x2), minimum(maximum(y1, y2), maximum(z1, z2)));
     const Doubles enterLow = enter * lanes::broadcast(1.0 - SLAB_MARGIN);
     const Doubles exitHigh = exit + lanes::absolute(exit) * lanes::broadcast(SLAB_MARGIN);
-    const lanes::Mask unused = Doubles{0, 1, 2, 3} >= lanes::broadcast(node.children);
+    const lanes::Mask unused = lanes::indices() >= lanes::broadcast(node.children);
     return lanes::select((enterLow > exitHigh) | unused, lanes::broadcast(INFINITE),
                          enterLow * r.directionLength - r.positionMargin);
 }
@@ -243,10 +243,7 @@ bool searchFlat(const ShapeStore& shapes, const FlatBounds& flat, const RayBound
     }
     std::array<double, FLAT_BOUNDS_LIMIT> distance;
     for (std::size_t i = 0; i < flat.count; i += lanes::WIDTH) {
-        const Doubles d = flatDistanceBound(bounds, lowOrigin, highOrigin, flat, i);
-        for (int lane = 0; lane < lanes::WIDTH; ++lane) {
-            distance[i + lane] = d[lane];
-        }
+        lanes::store(&distance[i], flatDistanceBound(bounds, lowOrigin, highOrigin, flat, i));
     }
     std::array<PendingEntry, FLAT_BOUNDS_LIMIT> order;
     std::size_t candidates = 0;
@@ -337,7 +334,8 @@ bool searchWide(const ShapeStore& shapes, const Bvh& bvh, const RayBounds& bound
     std::uint32_t node = 0;
     while (true) {
         const WideNode& wide = bvh.wide[node];
-        const Doubles bound = wideDistanceBound(bounds, wide);
+        std::array<double, lanes::WIDTH> bound;
+        lanes::store(bound.data(), wideDistanceBound(bounds, wide));
         const double reachable = cutoff(nearest.distance);
         // Waiting children go on the stack farthest first, so the nearest comes off first.
         const std::size_t base = pending;

@@ -41,7 +41,7 @@ inline SphereLaneHits intersectSphereLanes(const LaneUnitRay& ray, const SphereP
     const lanes::Mask ahead = ~(m + h < zero);
     SphereLaneHits hits;
     hits.t = lanes::select(m - h >= zero, m - h, m + h);
-    const lanes::Mask used = Doubles{0, 1, 2, 3} < broadcast(p.count);
+    const lanes::Mask used = lanes::indices() < broadcast(p.count);
     hits.hits = lanes::bitsOf(real & ahead & used);
     hits.hitX = ray.ox + ray.ux * hits.t;
     hits.hitY = ray.oy + ray.uy * hits.t;

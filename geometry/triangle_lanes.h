@@ -54,7 +54,7 @@ inline TriangleLaneHits intersectTriangleLanes(const LaneRay& ray, const Triangl
     const Doubles zero = lanes::broadcast(0.0);
     const lanes::Mask inside = (s > zero) & (r > zero) & (s + r <= lanes::broadcast(1.0));
     const lanes::Mask ahead = ~(t < zero);
-    const lanes::Mask used = lanes::Doubles{0, 1, 2, 3} < lanes::broadcast(p.count);
+    const lanes::Mask used = lanes::indices() < lanes::broadcast(p.count);
     h.hits = lanes::bitsOf(inside & ahead & used);
     // The distance from the origin, as recordHit measures it.
     const Doubles fx = h.hitX - ray.ox, fy = h.hitY - ray.oy, fz = h.hitZ - ray.oz;
