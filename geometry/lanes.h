@@ -16,7 +16,9 @@ inline constexpr int WIDTH = 4;
 
 // Plain IEEE arithmetic per lane: + - * / and the square root give each lane the
 // bits the scalar operation gives. A comparison gives a Mask: all bits set where it holds.
-#if defined(__AVX__)
+// Chosen by the kernel object's own macro: the target pragma that builds it for AVX2
+// does not reach the preprocessor of a C++ file.
+#if defined(RAYTRACER_VECTOR_TARGET_AVX2)
 
 struct Doubles {
     __m256d v;
