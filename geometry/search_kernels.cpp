@@ -14,7 +14,9 @@
 // Only what follows is built for the wider instruction set. The shared headers above
 // keep the baseline: their inline functions are merged across objects at link time,
 // and a baseline caller must never be handed a copy built for AVX2.
-#if defined(RAYTRACER_VECTOR_TARGET_AVX2)
+#if defined(RAYTRACER_VECTOR_TARGET_AVX2) && defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#elif defined(RAYTRACER_VECTOR_TARGET_AVX2)
 #pragma GCC target("avx2")
 #endif
 
@@ -456,3 +458,7 @@ extern const SearchKernels searchKernels{RAYTRACER_STRINGIFY(RAYTRACER_VECTOR_TA
                                          findNearestHitKernel, nearestHitWithinKernel};
 
 } // namespace rt::RAYTRACER_VECTOR_TARGET
+
+#if defined(RAYTRACER_VECTOR_TARGET_AVX2) && defined(__clang__)
+#pragma clang attribute pop
+#endif
