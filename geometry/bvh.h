@@ -10,8 +10,9 @@
 
 namespace rt {
 
-// One cache line per node. A node's children are stored depth first: the first child right after
-// the node, the second at `first`. A leaf holds `count` entries of objectOrder from `first`.
+// A node of the binary tree that the builder makes first. A node's children are stored depth
+// first: the first child right after the node, the second at `first`. A leaf holds `count`
+// entries of objectOrder from `first`.
 struct alignas(64) BvhNode {
     BoundingBox bounds;
     // How far, per unit of distance from the ray origin, a reported hit point of
@@ -54,14 +55,13 @@ struct alignas(64) WideNode {
     std::uint32_t children = 0; // the lanes from this on are unused
 };
 
-// The triangles at the start of a leaf, coordinate by coordinate: the first vertex,
-// the two edges from it and their cross product, as the polygon test forms them.
+// The triangles at the start of a leaf, coordinate by coordinate: the first vertex and
+// the two edges from it, as the polygon test forms them.
 struct alignas(64) TrianglePacket {
     using Lanes = std::array<double, WIDE_NODE_WIDTH>;
     Lanes v0x{}, v0y{}, v0z{};
     Lanes e1x{}, e1y{}, e1z{};
     Lanes e2x{}, e2y{}, e2z{};
-    Lanes nx{}, ny{}, nz{};
     std::array<std::uint32_t, WIDE_NODE_WIDTH> index{};
     std::uint32_t count = 0;
 };
@@ -77,9 +77,10 @@ struct alignas(64) SpherePacket {
 struct Bvh {
     bool built = false;
     std::uint32_t objectCount = 0; // the size of the object list it was built for
-    std::vector<BvhNode> nodes;    // nodes[0] is the root, when there is one
+    BoundingBox bounds;            // encloses every object of the tree
     std::vector<std::uint32_t> objectOrder;
-    // The same tree with four children per node, which the search walks; wide[0] is the root.
+    // The tree with four children per node, which the search walks; wide[0] is the root.
+    // (The builder's binary tree is gathered into it and then let go.)
     std::vector<WideNode> wide;
     std::vector<TrianglePacket> packets;
     std::vector<SpherePacket> spherePackets;

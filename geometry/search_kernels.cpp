@@ -202,10 +202,11 @@ struct Nearest {
     }
 
     bool offer(const TrianglePacket& packet, const LaneRay& lanes, Ray& ray) {
-        const auto normalOf = [&packet](int lane) {
-            return Vector3{packet.nx[lane], packet.ny[lane], packet.nz[lane]};
+        const TriangleLaneHits hits = intersectTriangleLanes(lanes, packet);
+        const auto normalOf = [&hits](int lane) {
+            return Vector3{hits.normalX[lane], hits.normalY[lane], hits.normalZ[lane]};
         };
-        return offerLanes(intersectTriangleLanes(lanes, packet), packet.index, normalOf, ray);
+        return offerLanes(hits, packet.index, normalOf, ray);
     }
 
     // A sphere's test stores no normal: the working ray's stays, as after a scalar test.
@@ -407,7 +408,7 @@ bool searchHierarchy(const ShapeStore& shapes, const Bvh& bvh,
         const RayBounds bounds = rayBounds(ray, bvh.flat.all);
         searchFlat(shapes, bvh.flat, bounds, stopRequested, ray, nearest, skip, cutoff, settled);
     } else if (!bvh.wide.empty()) {
-        const RayBounds bounds = rayBounds(ray, bvh.nodes[0].bounds);
+        const RayBounds bounds = rayBounds(ray, bvh.bounds);
         searchWide(shapes, bvh, bounds, stopRequested, ray, nearest, skip, cutoff, settled);
     }
     return nearest.found;

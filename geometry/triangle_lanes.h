@@ -23,6 +23,7 @@ struct TriangleLaneHits {
     lanes::Doubles t;
     lanes::Doubles hitX, hitY, hitZ;
     lanes::Doubles distance;
+    lanes::Doubles normalX, normalY, normalZ; // n = e1 x e2, which the test stores
     unsigned hits; // bit i set: lane i reports a hit (unused lanes never do)
 };
 
@@ -32,12 +33,18 @@ inline TriangleLaneHits intersectTriangleLanes(const LaneRay& ray, const Triangl
     const Doubles v0x = load(p.v0x.data()), v0y = load(p.v0y.data()), v0z = load(p.v0z.data());
     const Doubles e1x = load(p.e1x.data()), e1y = load(p.e1y.data()), e1z = load(p.e1z.data());
     const Doubles e2x = load(p.e2x.data()), e2y = load(p.e2y.data()), e2z = load(p.e2z.data());
-    const Doubles nx = load(p.nx.data()), ny = load(p.ny.data()), nz = load(p.nz.data());
+    // n = cross(e1, e2)
+    const Doubles nx = e1y * e2z - e1z * e2y;
+    const Doubles ny = e1z * e2x - e1x * e2z;
+    const Doubles nz = e1x * e2y - e1y * e2x;
     // t = -dot(n, o - v0) / dot(n, d)
     const Doubles px = ray.ox - v0x, py = ray.oy - v0y, pz = ray.oz - v0z;
     const Doubles t = -(nx * px + ny * py + nz * pz) / (nx * ray.dx + ny * ray.dy + nz * ray.dz);
     // hit = o + d t, w = hit - v0
     TriangleLaneHits h;
+    h.normalX = nx;
+    h.normalY = ny;
+    h.normalZ = nz;
     h.t = t;
     h.hitX = ray.ox + ray.dx * t;
     h.hitY = ray.oy + ray.dy * t;
