@@ -55,7 +55,7 @@ void BM_BuildAccelerator(benchmark::State& state, const std::string& kind) {
     Scene scene = *bench::sceneByName(kind + "-" + std::to_string(state.range(0)));
     for (auto _ : state) {
         buildAccelerator(scene);
-        benchmark::DoNotOptimize(scene.accelerator.nodes.data());
+        benchmark::DoNotOptimize(scene.accelerator.wide.data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

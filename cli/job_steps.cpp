@@ -8,6 +8,7 @@
 
 #include "cli/interrupt.h"
 #include "cli/messages.h"
+#include "geometry/search_kernels.h"
 #include "render/readable_numbers.h"
 
 namespace rt {
@@ -94,6 +95,7 @@ void printStatistics(const FrameStatistics& statistics, double seconds,
               << "primary rays     " << statistics.primaryRays << "\n"
               << "rays traced      " << statistics.raysTraced << "\n"
               << "speed            " << readableRate(raysPerSecond, "rays") << "\n"
+              << "vector unit      " << activeSearchKernels().name << "\n"
               << std::flush;
 }
 

@@ -40,9 +40,9 @@ class Builder {
 public:
     explicit Builder(std::vector<BuildItem>& items) : items_(items) {}
 
-    void build(Bvh& bvh) {
-        bvh.nodes.reserve(2 * items_.size());
-        buildRange(bvh, 0, static_cast<std::uint32_t>(items_.size()), 0);
+    void build(Bvh& bvh, std::vector<BvhNode>& nodes) {
+        nodes.reserve(2 * items_.size());
+        buildRange(nodes, 0, static_cast<std::uint32_t>(items_.size()), 0);
         bvh.objectOrder.reserve(items_.size());
         for (const BuildItem& item : items_) {
             bvh.objectOrder.push_back(item.index);
@@ -52,9 +52,10 @@ public:
 private:
     std::vector<BuildItem>& items_;
 
-    std::uint32_t buildRange(Bvh& bvh, std::uint32_t begin, std::uint32_t end, int depth) {
-        const auto nodeIndex = static_cast<std::uint32_t>(bvh.nodes.size());
-        bvh.nodes.push_back({});
+    std::uint32_t buildRange(std::vector<BvhNode>& nodes, std::uint32_t begin, std::uint32_t end,
+                             int depth) {
+        const auto nodeIndex = static_cast<std::uint32_t>(nodes.size());
+        nodes.push_back({});
         BoundingBox bounds;
         BoundingBox centroids;
         double slack = 0.0;
@@ -63,8 +64,8 @@ private:
             include(centroids, items_[i].centroid);
             slack = std::max(slack, items_[i].slack);
         }
-        bvh.nodes[nodeIndex].bounds = bounds;
-        bvh.nodes[nodeIndex].slack = slack;
+        nodes[nodeIndex].bounds = bounds;
+        nodes[nodeIndex].slack = slack;
 
         const std::uint32_t count = end - begin;
         std::uint32_t middle = begin;
@@ -72,14 +73,14 @@ private:
             middle = partition(begin, end, bounds, centroids);
         }
         if (middle == begin || middle == end) {
-            bvh.nodes[nodeIndex].first = begin;
-            bvh.nodes[nodeIndex].count = count;
+            nodes[nodeIndex].first = begin;
+            nodes[nodeIndex].count = count;
             return nodeIndex;
         }
-        buildRange(bvh, begin, middle, depth + 1);
-        const std::uint32_t second = buildRange(bvh, middle, end, depth + 1);
-        bvh.nodes[nodeIndex].first = second;
-        bvh.nodes[nodeIndex].count = 0;
+        buildRange(nodes, begin, middle, depth + 1);
+        const std::uint32_t second = buildRange(nodes, middle, end, depth + 1);
+        nodes[nodeIndex].first = second;
+        nodes[nodeIndex].count = 0;
         return nodeIndex;
     }
 
@@ -225,6 +226,151 @@ void fillFlatBounds(FlatBounds& flat, const std::vector<BuildItem>& items) {
     }
 }
 
+// Room for the most the collapse can make: reserved pages that stay unused are never
+// touched, while growing by doubling would hold two copies at once.
+void reserveWide(Bvh& bvh, const std::vector<BvhNode>& nodes) {
+    const auto leaves = static_cast<std::size_t>(std::count_if(
+        nodes.begin(), nodes.end(), [](const BvhNode& node) { return node.count > 0; }));
+    bvh.wide.reserve(nodes.size() - leaves + 1);
+    bvh.packets.reserve(leaves);
+    bvh.spherePackets.reserve(leaves);
+}
+
+bool isTriangle(const ShapeStore& shapes, std::uint32_t i) {
+    const ShapeRef r = shapes.ref(i);
+    return r.kind == ObjectKind::Polygon && shapes.polygonVertices(r.index).size() == 3;
+}
+
+// Gathers the binary tree into nodes of up to four children: a node's two children,
+// then repeatedly the largest interior child replaced by its own two.
+class WideBuilder {
+public:
+    WideBuilder(const ShapeStore& shapes, const std::vector<BvhNode>& nodes, Bvh& bvh)
+        : shapes_(shapes), nodes_(nodes), bvh_(bvh) {}
+
+    std::uint32_t build(std::uint32_t binary) {
+        const std::uint32_t index = static_cast<std::uint32_t>(bvh_.wide.size());
+        bvh_.wide.emplace_back();
+        WideNode wide;
+        const std::array<std::uint32_t, WIDE_NODE_WIDTH> lanes = gather(binary, wide.children);
+        for (std::uint32_t i = 0; i < wide.children; ++i) {
+            const BvhNode& node = nodes_[lanes[i]];
+            wide.lowerX[i] = node.bounds.lower.x;
+            wide.lowerY[i] = node.bounds.lower.y;
+            wide.lowerZ[i] = node.bounds.lower.z;
+            wide.upperX[i] = node.bounds.upper.x;
+            wide.upperY[i] = node.bounds.upper.y;
+            wide.upperZ[i] = node.bounds.upper.z;
+            wide.slack[i] = node.slack;
+            wide.count[i] = node.count;
+            wide.first[i] = node.count > 0 ? node.first : build(lanes[i]);
+            wide.packet[i] = NO_PACKET;
+            wide.spheres[i] = NO_PACKET;
+            if (node.count > 0) {
+                packLeaf(node.first, node.count, wide.packet[i], wide.spheres[i]);
+            }
+        }
+        bvh_.wide[index] = wide;
+        return index;
+    }
+
+private:
+    const ShapeStore& shapes_;
+    const std::vector<BvhNode>& nodes_;
+    Bvh& bvh_;
+
+    std::array<std::uint32_t, WIDE_NODE_WIDTH> gather(std::uint32_t binary,
+                                                      std::uint32_t& count) const {
+        std::array<std::uint32_t, WIDE_NODE_WIDTH> lanes{binary};
+        count = 1;
+        while (count < WIDE_NODE_WIDTH) {
+            int widest = -1;
+            double widestArea = -1.0;
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const BvhNode& node = nodes_[lanes[i]];
+                if (node.count == 0 && halfArea(node.bounds) > widestArea) {
+                    widest = static_cast<int>(i);
+                    widestArea = halfArea(node.bounds);
+                }
+            }
+            if (widest < 0) {
+                break;
+            }
+            const std::uint32_t parent = lanes[widest];
+            for (std::uint32_t j = count; j > static_cast<std::uint32_t>(widest) + 1; --j) {
+                lanes[j] = lanes[j - 1];
+            }
+            lanes[widest] = parent + 1;
+            lanes[widest + 1] = nodes_[parent].first;
+            ++count;
+        }
+        return lanes;
+    }
+
+    // Orders the leaf's objects triangles first, then spheres, then the rest, and packs
+    // up to four of each of the first two kinds when there are at least two. The order
+    // within a leaf does not change the answer, which takes the earliest of equals.
+    void packLeaf(std::uint32_t first, std::uint32_t count, std::uint32_t& triangles,
+                  std::uint32_t& spheres) {
+        const auto begin = bvh_.objectOrder.begin() + first;
+        const auto end = begin + count;
+        const auto trianglesEnd = std::stable_partition(
+            begin, end, [this](std::uint32_t i) { return isTriangle(shapes_, i); });
+        const auto spheresEnd = std::stable_partition(trianglesEnd, end, [this](std::uint32_t i) {
+            return shapes_.kindAt(i) == ObjectKind::Sphere;
+        });
+        const auto triangleCount = static_cast<std::uint32_t>(trianglesEnd - begin);
+        const auto sphereCount = static_cast<std::uint32_t>(spheresEnd - trianglesEnd);
+        if (triangleCount >= 2) {
+            triangles = packTriangles(first, std::min(triangleCount, WIDE_NODE_WIDTH));
+        }
+        // The sphere packet follows the triangles only when they are all packed.
+        if (sphereCount >= 2 && (triangleCount == 0 || triangles != NO_PACKET) &&
+            triangleCount <= WIDE_NODE_WIDTH) {
+            spheres = packSpheres(first + triangleCount, std::min(sphereCount, WIDE_NODE_WIDTH));
+        }
+    }
+
+    std::uint32_t packTriangles(std::uint32_t first, std::uint32_t count) {
+        TrianglePacket packet;
+        packet.count = count;
+        for (std::uint32_t lane = 0; lane < count; ++lane) {
+            const std::uint32_t object = bvh_.objectOrder[first + lane];
+            const auto v = shapes_.polygonVertices(shapes_.ref(object).index);
+            const Vector3 e1 = v[1] - v[0];
+            const Vector3 e2 = v[2] - v[0];
+            packet.v0x[lane] = v[0].x;
+            packet.v0y[lane] = v[0].y;
+            packet.v0z[lane] = v[0].z;
+            packet.e1x[lane] = e1.x;
+            packet.e1y[lane] = e1.y;
+            packet.e1z[lane] = e1.z;
+            packet.e2x[lane] = e2.x;
+            packet.e2y[lane] = e2.y;
+            packet.e2z[lane] = e2.z;
+            packet.index[lane] = object;
+        }
+        bvh_.packets.push_back(packet);
+        return static_cast<std::uint32_t>(bvh_.packets.size() - 1);
+    }
+
+    std::uint32_t packSpheres(std::uint32_t first, std::uint32_t count) {
+        SpherePacket packet;
+        packet.count = count;
+        for (std::uint32_t lane = 0; lane < count; ++lane) {
+            const std::uint32_t object = bvh_.objectOrder[first + lane];
+            const SphereGeometry& sphere = shapes_.sphere(shapes_.ref(object).index);
+            packet.cx[lane] = sphere.centre.x;
+            packet.cy[lane] = sphere.centre.y;
+            packet.cz[lane] = sphere.centre.z;
+            packet.radius[lane] = sphere.radius;
+            packet.index[lane] = object;
+        }
+        bvh_.spherePackets.push_back(packet);
+        return static_cast<std::uint32_t>(bvh_.spherePackets.size() - 1);
+    }
+};
+
 } // namespace
 
 Bvh buildBvh(const ShapeStore& shapes) {
@@ -252,7 +398,11 @@ Bvh buildBvh(const ShapeStore& shapes) {
         fillFlatBounds(bvh.flat, items);
     }
     if (!items.empty()) {
-        Builder(items).build(bvh);
+        std::vector<BvhNode> nodes;
+        Builder(items).build(bvh, nodes);
+        bvh.bounds = nodes[0].bounds;
+        reserveWide(bvh, nodes);
+        WideBuilder(shapes, nodes, bvh).build(0);
     }
     bvh.scanIsCheaper = scanIsCheaper(shapes);
     bvh.built = true;

@@ -10,8 +10,9 @@
 
 namespace rt {
 
-// One cache line per node. A node's children are stored depth first: the first child right after
-// the node, the second at `first`. A leaf holds `count` entries of objectOrder from `first`.
+// A node of the binary tree that the builder makes first. A node's children are stored depth
+// first: the first child right after the node, the second at `first`. A leaf holds `count`
+// entries of objectOrder from `first`.
 struct alignas(64) BvhNode {
     BoundingBox bounds;
     // How far, per unit of distance from the ray origin, a reported hit point of
@@ -35,11 +36,54 @@ struct FlatBounds {
     std::array<std::uint32_t, FLAT_BOUNDS_LIMIT> index{};
 };
 
+// Children per wide node: one vector of doubles per coordinate of their bounds.
+inline constexpr std::uint32_t WIDE_NODE_WIDTH = 4;
+inline constexpr std::uint32_t NO_PACKET = 0xffffffffu;
+
+// Up to four nodes of the binary tree side by side, for a test of all their bounds at
+// once; each lane holds exactly the bounds and slack of its binary node.
+struct alignas(64) WideNode {
+    using Lanes = std::array<double, WIDE_NODE_WIDTH>;
+    using Indices = std::array<std::uint32_t, WIDE_NODE_WIDTH>;
+    Lanes lowerX{}, lowerY{}, lowerZ{};
+    Lanes upperX{}, upperY{}, upperZ{};
+    Lanes slack{};
+    Indices first{};            // a wide node, or a leaf's start in objectOrder
+    Indices count{};            // 0 for a wide node, else the leaf's number of objects
+    Indices packet{};           // a leaf's leading triangles as a TrianglePacket, or NO_PACKET
+    Indices spheres{};          // the spheres after them as a SpherePacket, or NO_PACKET
+    std::uint32_t children = 0; // the lanes from this on are unused
+};
+
+// The triangles at the start of a leaf, coordinate by coordinate: the first vertex and
+// the two edges from it, as the polygon test forms them.
+struct alignas(64) TrianglePacket {
+    using Lanes = std::array<double, WIDE_NODE_WIDTH>;
+    Lanes v0x{}, v0y{}, v0z{};
+    Lanes e1x{}, e1y{}, e1z{};
+    Lanes e2x{}, e2y{}, e2z{};
+    std::array<std::uint32_t, WIDE_NODE_WIDTH> index{};
+    std::uint32_t count = 0;
+};
+
+// The spheres of a leaf after its triangles, coordinate by coordinate.
+struct alignas(64) SpherePacket {
+    using Lanes = std::array<double, WIDE_NODE_WIDTH>;
+    Lanes cx{}, cy{}, cz{}, radius{};
+    std::array<std::uint32_t, WIDE_NODE_WIDTH> index{};
+    std::uint32_t count = 0;
+};
+
 struct Bvh {
     bool built = false;
     std::uint32_t objectCount = 0; // the size of the object list it was built for
-    std::vector<BvhNode> nodes;    // nodes[0] is the root, when there is one
+    BoundingBox bounds;            // encloses every object of the tree
     std::vector<std::uint32_t> objectOrder;
+    // The tree with four children per node, which the search walks; wide[0] is the root.
+    // (The builder's binary tree is gathered into it and then let go.)
+    std::vector<WideNode> wide;
+    std::vector<TrianglePacket> packets;
+    std::vector<SpherePacket> spherePackets;
     // Objects without trustworthy finite bounds, tested by every search, in list order.
     std::vector<std::uint32_t> alwaysTested;
     // The same objects as the tree, for the flat search of a small scene.

@@ -6,6 +6,7 @@
 
 #include <png.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include "float_picture.h"
@@ -185,6 +186,14 @@ TEST_F(RunOutput, StatisticsCountCameraRaysAndEverySearch) {
         render({"-o", "g.ppm", "--size", "30x30", "--aa", "uniform", "--threads", "2", "--stats"});
     EXPECT_EQ(statistic(grid.standardOutput, "primary rays"), 25 * 450);
     EXPECT_GT(statistic(grid.standardOutput, "rays traced"), 25 * 450);
+
+    // The vector unit in use: whichever this processor offers, or the baseline forced.
+    EXPECT_NE(depth.standardOutput.find("vector unit      "), std::string::npos);
+    setenv("RAYTRACER_VECTOR_UNIT", "baseline", 1);
+    const ProgramResult forced =
+        render({"-o", "b.ppm", "--size", "30x30", "--mode", "depth", "--stats"});
+    unsetenv("RAYTRACER_VECTOR_UNIT");
+    EXPECT_NE(forced.standardOutput.find("vector unit      baseline\n"), std::string::npos);
 
     // Without --stats nothing is printed.
     EXPECT_EQ(render({"-o", "q.ppm", "--size", "30x30"}).standardOutput, "");

@@ -259,7 +259,7 @@ TEST(Accelerator, HoldsEveryHittableObjectOnce) {
         expected.push_back(i);
     }
     EXPECT_EQ(order, expected);
-    EXPECT_GT(bvh.nodes.size(), 1u);
+    EXPECT_GT(bvh.wide.size(), 1u);
 }
 
 // Adding an object or resetting the scene drops the tree, and searches still see

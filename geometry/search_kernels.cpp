@@ -1,0 +1,465 @@
+// The hierarchy searches, compiled once per instruction set into the namespace named by
+// RAYTRACER_VECTOR_TARGET: four children's bounds and four triangles tested at once.
+#include "geometry/search_kernels.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "geometry/nearest_hit.h"
+#include "geometry/object_bounds.h"
+#include "geometry/stored_intersection.h"
+
+// Only what follows is built for the wider instruction set. The shared headers above
+// keep the baseline: their inline functions are merged across objects at link time,
+// and a baseline caller must never be handed a copy built for AVX2.
+#if defined(RAYTRACER_VECTOR_TARGET_AVX2) && defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#elif defined(RAYTRACER_VECTOR_TARGET_AVX2)
+#pragma GCC target("avx2")
+#endif
+
+#include "geometry/lanes.h"
+#include "geometry/sphere_lanes.h"
+#include "geometry/triangle_lanes.h"
+
+#define RAYTRACER_STRINGIFY_NAME(x) #x
+#define RAYTRACER_STRINGIFY(x) RAYTRACER_STRINGIFY_NAME(x)
+
+namespace rt::RAYTRACER_VECTOR_TARGET {
+
+namespace {
+
+using lanes::Doubles;
+
+constexpr double INFINITE = std::numeric_limits<double>::infinity();
+// Rays beyond these go to the plain scan, so that no node test overflows.
+constexpr double MAX_RAY_COORDINATE = MAX_BOUNDED_COORDINATE;
+constexpr double MIN_RAY_DIRECTION = 1e-30;
+// The inverse of a direction component smaller than 1 / HUGE_INVERSE (zero included)
+// is replaced by HUGE_INVERSE: its slab then only rejects a node the ray moves away
+// from, and only bounds the entry from below, as the true inverse would more tightly.
+// Its exit lies beyond 1e287 times the scene's scale, where no hit can be.
+constexpr double HUGE_INVERSE = 1e300;
+// Relative margin on the slab parameters, far above their few roundings.
+constexpr double SLAB_MARGIN = 1e-12;
+// Absolute margin per unit of the scene's scale around the ray: covers the
+// rounding of a reported hit point off the exact ray and of the inflated bounds.
+constexpr double POSITION_MARGIN = 1e-13;
+
+// Every comparison with a NaN or an infinity of this size fails, so finiteness
+// needs no test of its own.
+bool withinRayLimit(Vector3 v) {
+    return std::fabs(v.x) <= MAX_RAY_COORDINATE && std::fabs(v.y) <= MAX_RAY_COORDINATE &&
+           std::fabs(v.z) <= MAX_RAY_COORDINATE;
+}
+
+bool suitsHierarchy(const Ray& ray) {
+    return withinRayLimit(ray.origin) && withinRayLimit(ray.direction) &&
+           maxAbs(ray.direction) >= MIN_RAY_DIRECTION;
+}
+
+bool hierarchyMatches(const ShapeStore& shapes, const Bvh& hierarchy) {
+    return hierarchy.built && hierarchy.objectCount == shapes.size();
+}
+
+double slabInverse(double d) {
+    return std::fabs(d) * HUGE_INVERSE >= 1.0 ? 1.0 / d : std::copysign(HUGE_INVERSE, d);
+}
+
+// What the node test needs of one ray, worked out once per search, in every lane.
+struct RayBounds {
+    Doubles origin[3];
+    Doubles inverseDirection[3]; // finite: products with finite numbers are never NaN
+    Doubles directionLength;     // rounded down by the margin
+    Doubles reach;               // bounds the distance from the origin to any point of any node
+    Doubles positionMargin;
+    double reachValue;
+    double positionMarginValue;
+};
+
+RayBounds rayBounds(const Ray& ray, const BoundingBox& root) {
+    using lanes::broadcast;
+    const Vector3 toLower = root.lower - ray.origin;
+    const Vector3 toUpper = root.upper - ray.origin;
+    const double farthest = std::max(maxAbs(toLower), maxAbs(toUpper));
+    // Twice the largest coordinate distance exceeds the Euclidean distance to any
+    // point of the root box, and of any node box however far its slack inflates it.
+    const double reach = 2.0 * farthest;
+    const double positionMargin = POSITION_MARGIN * (maxAbs(ray.origin) + reach);
+    RayBounds r;
+    r.origin[0] = broadcast(ray.origin.x);
+    r.origin[1] = broadcast(ray.origin.y);
+    r.origin[2] = broadcast(ray.origin.z);
+    r.inverseDirection[0] = broadcast(slabInverse(ray.direction.x));
+    r.inverseDirection[1] = broadcast(slabInverse(ray.direction.y));
+    r.inverseDirection[2] = broadcast(slabInverse(ray.direction.z));
+    r.directionLength = broadcast(length(ray.direction) * (1.0 - SLAB_MARGIN));
+    r.reach = broadcast(reach);
+    r.positionMargin = broadcast(positionMargin);
+    r.reachValue = reach;
+    r.positionMarginValue = positionMargin;
+    return r;
+}
+
+// For each of four children: a lower bound on the distance of any hit that an object
+// below can report, or INFINITE when the ray cannot produce one there (and in unused
+// lanes). Never NaN inside: bounds and inverses are finite, so a product can overflow
+// but not be 0 * inf.
+inline Doubles wideDistanceBound(const RayBounds& r, const WideNode& node) {
+    using lanes::load;
+    using lanes::maximum;
+    using lanes::minimum;
+    const Doubles inflate = load(node.slack.data()) * r.reach + r.positionMargin;
+    const Doubles x1 = (load(node.lowerX.data()) - inflate - r.origin[0]) * r.inverseDirection[0];
+    const Doubles x2 = (load(node.upperX.data()) + inflate - r.origin[0]) * r.inverseDirection[0];
+    const Doubles y1 = (load(node.lowerY.data()) - inflate - r.origin[1]) * r.inverseDirection[1];
+    const Doubles y2 = (load(node.upperY.data()) + inflate - r.origin[1]) * r.inverseDirection[1];
+    const Doubles z1 = (load(node.lowerZ.data()) - inflate - r.origin[2]) * r.inverseDirection[2];
+    const Doubles z2 = (load(node.upperZ.data()) + inflate - r.origin[2]) * r.inverseDirection[2];
+    // Hits never lie behind the origin, so the entry is at least 0.
+    const Doubles enter = maximum(maximum(lanes::broadcast(0.0), minimum(x1, x2)),
+                                  maximum(minimum(y1, y2), minimum(z1, z2)));
+    const Doubles exit = minimum(maximum(x1, x2), minimum(maximum(y1, y2), maximum(z1, z2)));
+    const Doubles enterLow = enter * lanes::broadcast(1.0 - SLAB_MARGIN);
+    const Doubles exitHigh = exit + lanes::absolute(exit) * lanes::broadcast(SLAB_MARGIN);
+    const lanes::Mask unused = lanes::indices() >= lanes::broadcast(node.children);
+    return lanes::select((enterLow > exitHigh) | unused, lanes::broadcast(INFINITE),
+                         enterLow * r.directionLength - r.positionMargin);
+}
+
+// The flat list's entries, four at a time, by the same bound. Every entry is inflated
+// by the list's largest slack; the origin is moved by that inflation instead of each
+// bound, which rounds no worse (both are a few ulps of the coordinates, far below the
+// position margin). The entry is at least 0, so an exit below 0 misses either way and
+// exit + |exit| * margin may be written exit * (1 + margin).
+inline Doubles flatDistanceBound(const RayBounds& r, const std::array<Doubles, 3>& lowOrigin,
+                                 const std::array<Doubles, 3>& highOrigin, const FlatBounds& flat,
+                                 std::size_t i) {
+    using lanes::load;
+    const std::array<const double*, 3> lower = {&flat.lowerX[i], &flat.lowerY[i], &flat.lowerZ[i]};
+    const std::array<const double*, 3> upper = {&flat.upperX[i], &flat.upperY[i], &flat.upperZ[i]};
+    Doubles enter = lanes::broadcast(0.0);
+    Doubles exit = lanes::broadcast(INFINITE);
+    for (int axis = 0; axis < 3; ++axis) {
+        const Doubles t1 = (load(lower[axis]) - lowOrigin[axis]) * r.inverseDirection[axis];
+        const Doubles t2 = (load(upper[axis]) - highOrigin[axis]) * r.inverseDirection[axis];
+        enter = lanes::maximum(enter, lanes::minimum(t1, t2));
+        exit = lanes::minimum(exit, lanes::maximum(t1, t2));
+    }
+    const Doubles enterLow = enter * lanes::broadcast(1.0 - SLAB_MARGIN);
+    const Doubles exitHigh = exit * lanes::broadcast(1.0 + SLAB_MARGIN);
+    return lanes::select(enterLow > exitHigh, lanes::broadcast(INFINITE),
+                         enterLow * r.directionLength - r.positionMargin);
+}
+
+// The running answer of a hierarchy search: the same rule as the scan, which keeps
+// the strictly nearer hit and, at equal distance, the one earlier in the list.
+struct Nearest {
+    Ray working;
+    double distance = NO_HIT_DISTANCE;
+    bool found = false;
+    UnitDirection unit;
+
+    bool beats(double d, std::uint32_t index, const Ray& ray) const {
+        return d < distance || (found && d == distance && index < ray.objectIndex);
+    }
+
+    bool offer(const ShapeStore& shapes, std::uint32_t index, Ray& ray) {
+        const double d = intersectStored(working, shapes, index, unit);
+        if (!beats(d, index, ray)) {
+            return false;
+        }
+        distance = d;
+        found = true;
+        ray.t = working.t;
+        ray.hitPoint = working.hitPoint;
+        ray.normal = keptNormal(shapes, index, working.normal);
+        ray.objectIndex = index;
+        return true;
+    }
+
+    // The lanes of a packet that report a hit, each kept by the rule above as if
+    // offered alone.
+    template <typename Hits, typename Indices, typename NormalOf>
+    bool offerLanes(const Hits& h, const Indices& index, NormalOf normalOf, Ray& ray) {
+        bool improved = false;
+        for (unsigned bits = h.hits; bits != 0; bits &= bits - 1) {
+            const int lane = __builtin_ctz(bits);
+            if (!beats(h.distance[lane], index[lane], ray)) {
+                continue;
+            }
+            distance = h.distance[lane];
+            found = true;
+            improved = true;
+            ray.t = h.t[lane];
+            ray.hitPoint = {h.hitX[lane], h.hitY[lane], h.hitZ[lane]};
+            ray.normal = normalOf(lane);
+            ray.objectIndex = index[lane];
+        }
+        return improved;
+    }
+
+    bool offer(const TrianglePacket& packet, const LaneRay& lanes, Ray& ray) {
+        const TriangleLaneHits hits = intersectTriangleLanes(lanes, packet);
+        const auto normalOf = [&hits](int lane) {
+            return Vector3{hits.normalX[lane], hits.normalY[lane], hits.normalZ[lane]};
+        };
+        return offerLanes(hits, packet.index, normalOf, ray);
+    }
+
+    // A sphere's test stores no normal: the working ray's stays, as after a scalar test.
+    bool offer(const SpherePacket& packet, const LaneRay& lanes, Ray& ray) {
+        const Vector3 u = unit.of(ray);
+        const LaneUnitRay along{lanes.ox,
+                                lanes.oy,
+                                lanes.oz,
+                                lanes::broadcast(u.x),
+                                lanes::broadcast(u.y),
+                                lanes::broadcast(u.z)};
+        const auto normalOf = [this](int) { return working.normal; };
+        return offerLanes(intersectSphereLanes(along, packet), packet.index, normalOf, ray);
+    }
+};
+
+constexpr std::uint32_t NO_HINT = std::numeric_limits<std::uint32_t>::max();
+
+struct PendingEntry {
+    std::uint32_t index; // an object of the flat list
+    double distance;
+};
+
+// Offers the flat entries whose bounds the ray may reach, nearest bound first.
+// Returns true when the search is over (stopped or settled).
+template <typename Cutoff, typename Settled>
+bool searchFlat(const ShapeStore& shapes, const FlatBounds& flat, const RayBounds& bounds,
+                const std::atomic<bool>& stopRequested, Ray& ray, Nearest& nearest,
+                std::uint32_t skip, Cutoff cutoff, Settled settled) {
+    const double inflate = flat.slack * bounds.reachValue + bounds.positionMarginValue;
+    std::array<Doubles, 3> lowOrigin;
+    std::array<Doubles, 3> highOrigin;
+    for (int axis = 0; axis < 3; ++axis) {
+        const double o = bounds.origin[axis][0];
+        lowOrigin[axis] = lanes::broadcast(o + inflate);
+        highOrigin[axis] = lanes::broadcast(o - inflate);
+    }
+    std::array<double, FLAT_BOUNDS_LIMIT> distance;
+    for (std::size_t i = 0; i < flat.count; i += lanes::WIDTH) {
+        lanes::store(&distance[i], flatDistanceBound(bounds, lowOrigin, highOrigin, flat, i));
+    }
+    std::array<PendingEntry, FLAT_BOUNDS_LIMIT> order;
+    std::size_t candidates = 0;
+    const double reachable = cutoff(nearest.distance);
+    for (std::uint32_t i = 0; i < flat.count; ++i) {
+        if (!(distance[i] <= reachable) || flat.index[i] == skip) {
+            continue;
+        }
+        std::size_t at = candidates++;
+        for (; at > 0 && order[at - 1].distance > distance[i]; --at) {
+            order[at] = order[at - 1];
+        }
+        order[at] = {flat.index[i], distance[i]};
+    }
+    for (std::size_t k = 0; k < candidates; ++k) {
+        if (order[k].distance > cutoff(nearest.distance)) {
+            break; // the rest lie farther still
+        }
+        const bool improved = nearest.offer(shapes, order[k].index, ray);
+        if (stopRequested.load(std::memory_order_relaxed) ||
+            (improved && settled(nearest.distance))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A child of a wide node waiting to be visited, with its bound.
+struct PendingChild {
+    std::uint32_t first;
+    std::uint32_t count; // 0: `first` is a wide node
+    std::uint32_t packet;
+    std::uint32_t spheres;
+    double distance;
+};
+
+// The tree's depth stays below 57 levels, and each wide node leaves at most three
+// children waiting.
+constexpr std::size_t WIDE_STACK_SIZE = 3 * 64;
+
+// Tests the objects of one leaf. Returns true when the search is over.
+template <typename Settled>
+bool searchLeaf(const ShapeStore& shapes, const Bvh& bvh, const PendingChild& leaf,
+                const LaneRay& lanes, const std::atomic<bool>& stopRequested, Ray& ray,
+                Nearest& nearest, std::uint32_t skip, Settled settled) {
+    std::uint32_t i = leaf.first;
+    // The hint, offered already, changes nothing when offered again.
+    if (leaf.packet != NO_PACKET) {
+        const TrianglePacket& packet = bvh.packets[leaf.packet];
+        const bool improved = nearest.offer(packet, lanes, ray);
+        if (stopRequested.load(std::memory_order_relaxed) ||
+            (improved && settled(nearest.distance))) {
+            return true;
+        }
+        i += packet.count;
+    }
+    if (leaf.spheres != NO_PACKET) {
+        const SpherePacket& packet = bvh.spherePackets[leaf.spheres];
+        const bool improved = nearest.offer(packet, lanes, ray);
+        if (stopRequested.load(std::memory_order_relaxed) ||
+            (improved && settled(nearest.distance))) {
+            return true;
+        }
+        i += packet.count;
+    }
+    for (; i < leaf.first + leaf.count; ++i) {
+        const std::uint32_t index = bvh.objectOrder[i];
+        if (index == skip) {
+            continue;
+        }
+        const bool improved = nearest.offer(shapes, index, ray);
+        if (stopRequested.load(std::memory_order_relaxed) ||
+            (improved && settled(nearest.distance))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Walks the wide tree, nearer children first. Returns true when the search is over.
+template <typename Cutoff, typename Settled>
+bool searchWide(const ShapeStore& shapes, const Bvh& bvh, const RayBounds& bounds,
+                const std::atomic<bool>& stopRequested, Ray& ray, Nearest& nearest,
+                std::uint32_t skip, Cutoff cutoff, Settled settled) {
+    const LaneRay lanes = laneRay(ray);
+    std::array<PendingChild, WIDE_STACK_SIZE> stack;
+    std::size_t pending = 0;
+    std::uint32_t node = 0;
+    while (true) {
+        const WideNode& wide = bvh.wide[node];
+        std::array<double, lanes::WIDTH> bound;
+        lanes::store(bound.data(), wideDistanceBound(bounds, wide));
+        const double reachable = cutoff(nearest.distance);
+        // Waiting children go on the stack farthest first, so the nearest comes off first.
+        const std::size_t base = pending;
+        for (std::uint32_t lane = 0; lane < wide.children; ++lane) {
+            const double d = bound[lane];
+            if (!(d <= reachable)) {
+                continue;
+            }
+            std::size_t at = pending++;
+            for (; at > base && stack[at - 1].distance < d; --at) {
+                stack[at] = stack[at - 1];
+            }
+            stack[at] = {wide.first[lane], wide.count[lane], wide.packet[lane], wide.spheres[lane],
+                         d};
+        }
+        bool descended = false;
+        while (pending > 0 && !descended) {
+            const PendingChild child = stack[--pending];
+            if (child.distance > cutoff(nearest.distance)) {
+                continue;
+            }
+            if (child.count == 0) {
+                node = child.first;
+                descended = true;
+            } else if (searchLeaf(shapes, bvh, child, lanes, stopRequested, ray, nearest, skip,
+                                  settled)) {
+                return true;
+            }
+        }
+        if (!descended) {
+            return false;
+        }
+    }
+}
+
+// Finds the nearest hit through the hierarchy, or its flat list for a few objects.
+// `cutoff(distance)` gives the distance beyond which nothing can change the caller's
+// answer any more, and `settled(distance)` whether the answer is already certain; the
+// plain nearest-hit search uses neither. The object `hint` (if any) is tried first:
+// the answer does not depend on the order in which objects are offered.
+template <typename Cutoff, typename Settled>
+bool searchHierarchy(const ShapeStore& shapes, const Bvh& bvh,
+                     const std::atomic<bool>& stopRequested, Ray& ray, std::uint32_t hint,
+                     Cutoff cutoff, Settled settled) {
+    const auto stop = [&stopRequested] { return stopRequested.load(std::memory_order_relaxed); };
+    if (stop()) {
+        return false;
+    }
+    Nearest nearest{makeRay(ray.origin, ray.direction), NO_HIT_DISTANCE, false, UnitDirection{}};
+    const std::uint32_t skip = hint < shapes.size() ? hint : NO_HINT;
+    if (skip != NO_HINT) {
+        const bool improved = nearest.offer(shapes, skip, ray);
+        if (stop() || (improved && settled(nearest.distance))) {
+            return nearest.found;
+        }
+    }
+    for (const std::uint32_t index : bvh.alwaysTested) {
+        if (index == skip) {
+            continue;
+        }
+        const bool improved = nearest.offer(shapes, index, ray);
+        if (stop() || (improved && settled(nearest.distance))) {
+            return nearest.found;
+        }
+    }
+    if (bvh.flat.count > 0) {
+        const RayBounds bounds = rayBounds(ray, bvh.flat.all);
+        searchFlat(shapes, bvh.flat, bounds, stopRequested, ray, nearest, skip, cutoff, settled);
+    } else if (!bvh.wide.empty()) {
+        const RayBounds bounds = rayBounds(ray, bvh.bounds);
+        searchWide(shapes, bvh, bounds, stopRequested, ray, nearest, skip, cutoff, settled);
+    }
+    return nearest.found;
+}
+
+bool findNearestHitKernel(const ShapeStore& shapes, const Bvh& hierarchy,
+                          const std::atomic<bool>& stopRequested, Ray& ray) {
+    if (!hierarchyMatches(shapes, hierarchy) || hierarchy.scanIsCheaper || !suitsHierarchy(ray)) {
+        return findNearestHitLinear(shapes, stopRequested, ray);
+    }
+    return searchHierarchy(
+        shapes, hierarchy, stopRequested, ray, NO_HINT, [](double nearest) { return nearest; },
+        [](double) { return false; });
+}
+
+bool nearestHitWithinKernel(const ShapeStore& shapes, const Bvh& hierarchy,
+                            const std::atomic<bool>& stopRequested, Ray& ray, double limit,
+                            std::uint32_t& hint) {
+    // Early answers rely on t and the reported distance agreeing for a unit direction.
+    const double lengthSquared = dot(ray.direction, ray.direction);
+    const bool unitDirection = std::fabs(lengthSquared - 1.0) <= 1e-12;
+    if (!hierarchyMatches(shapes, hierarchy) || !suitsHierarchy(ray) || !unitDirection) {
+        return findNearestHitKernel(shapes, hierarchy, stopRequested, ray) && limit >= ray.t;
+    }
+    // For a unit direction a reported distance d and its t differ only by rounding:
+    // |d - t| stays far below DISTANCE_MARGIN * (d + |origin|). So once a hit with
+    // t surely at most `limit` is known, the nearest one (no farther) has one too;
+    // and objects surely farther than `limit` cannot decide the answer.
+    constexpr double DISTANCE_MARGIN = 1e-11;
+    const double originSize = maxAbs(ray.origin);
+    const double farthestUseful =
+        (limit + DISTANCE_MARGIN * originSize) * (1.0 + 2.0 * DISTANCE_MARGIN);
+    const auto cutoff = [farthestUseful](double nearest) {
+        return std::min(nearest, farthestUseful);
+    };
+    const auto settled = [limit, originSize](double nearest) {
+        const double largestT = nearest * (1.0 + DISTANCE_MARGIN) + DISTANCE_MARGIN * originSize;
+        return largestT * (1.0 + DISTANCE_MARGIN) <= limit;
+    };
+    // A settled search stops at a hit whose own t is within the limit by the same bound.
+    return searchHierarchy(shapes, hierarchy, stopRequested, ray, hint, cutoff, settled) &&
+           limit >= ray.t;
+}
+
+} // namespace
+
+extern const SearchKernels searchKernels{RAYTRACER_STRINGIFY(RAYTRACER_VECTOR_TARGET),
+                                         findNearestHitKernel, nearestHitWithinKernel};
+
+} // namespace rt::RAYTRACER_VECTOR_TARGET
+
+#if defined(RAYTRACER_VECTOR_TARGET_AVX2) && defined(__clang__)
+#pragma clang attribute pop
+#endif
