@@ -17,6 +17,7 @@
 #include "app/camera_navigator.h"
 #include "app/canvas.h"
 #include "app_test_support.h"
+#include "camera_shape.h"
 #include "render/offscreen_image.h"
 #include "render/parallel_frame.h"
 #include "scene/camera_pivot.h"
@@ -49,23 +50,6 @@ std::string withCrlf(const std::string& text) {
 
 bool sameBits(const Camera& a, const Camera& b) {
     return std::memcmp(&a, &b, sizeof(Camera)) == 0;
-}
-
-// What a rigid motion keeps: the vectors' lengths, the cosines between them, the aspect.
-std::vector<double> shapeOf(const Camera& c) {
-    const Vector3 vectors[] = {c.right, c.down, c.eyeOffset};
-    std::vector<double> shape;
-    for (const Vector3& v : vectors) {
-        shape.push_back(length(v));
-    }
-    for (int i = 0; i < 3; ++i) {
-        for (int j = i + 1; j < 3; ++j) {
-            shape.push_back(dot(vectors[i], vectors[j]) /
-                            (length(vectors[i]) * length(vectors[j])));
-        }
-    }
-    shape.push_back(c.aspectRatio);
-    return shape;
 }
 
 std::string fileText(const std::filesystem::path& path) {
@@ -218,8 +202,8 @@ private slots:
         const Camera moved = scene->camera;
         QVERIFY(sameBits(moved, navigator().camera()));
         QVERIFY(!sameBits(moved, file));
-        const std::vector<double> before = shapeOf(file);
-        const std::vector<double> after = shapeOf(moved);
+        const std::vector<double> before = rigidShapeOf(file);
+        const std::vector<double> after = rigidShapeOf(moved);
         for (std::size_t i = 0; i < before.size(); ++i) {
             QVERIFY2(std::abs(after[i] - before[i]) <= 1e-12 * std::max(1.0, std::abs(before[i])),
                      qPrintable(QStringLiteral("measure %1: %2 became %3")

@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "camera_shape.h"
 #include "geometry/matrix3.h"
 #include "scene/camera.h"
 #include "scene/camera_motion.h"
 
 using namespace rt;
+using rt::test::rigidShapeOf;
 
 namespace {
 
@@ -24,27 +26,9 @@ Camera sceneCamera() {
     return makeCamera({0.3, 1.2, 4}, {1.2, 0, 0.1}, {0, 0.75, -0.2}, {0.1, 0.5, 2.2});
 }
 
-// Lengths of the four vectors and the cosines between each pair: what a rigid
-// motion keeps.
-std::vector<double> shapeOf(const Camera& c) {
-    const Vector3 vectors[] = {c.right, c.down, c.eyeOffset};
-    std::vector<double> shape;
-    for (const Vector3& v : vectors) {
-        shape.push_back(length(v));
-    }
-    for (int i = 0; i < 3; ++i) {
-        for (int j = i + 1; j < 3; ++j) {
-            shape.push_back(dot(vectors[i], vectors[j]) /
-                            (length(vectors[i]) * length(vectors[j])));
-        }
-    }
-    shape.push_back(c.aspectRatio);
-    return shape;
-}
-
 void expectRigid(const Camera& moved, const Camera& original) {
-    const std::vector<double> before = shapeOf(original);
-    const std::vector<double> after = shapeOf(moved);
+    const std::vector<double> before = rigidShapeOf(original);
+    const std::vector<double> after = rigidShapeOf(moved);
     for (std::size_t i = 0; i < before.size(); ++i) {
         EXPECT_NEAR(after[i], before[i], 1e-12 * std::max(1.0, std::abs(before[i]))) << i;
     }
