@@ -278,6 +278,7 @@ private:
     const ShapeStore& shapes_;
     const std::vector<BvhNode>& nodes_;
     Bvh& bvh_;
+    std::vector<std::uint32_t> leafScratch_; // packLeaf's copy of a leaf, reused
 
     std::array<std::uint32_t, WIDE_NODE_WIDTH> gather(std::uint32_t binary,
                                                       std::uint32_t& count) const {
@@ -312,13 +313,28 @@ private:
     // within a leaf does not change the answer, which takes the earliest of equals.
     void packLeaf(std::uint32_t first, std::uint32_t count, std::uint32_t& triangles,
                   std::uint32_t& spheres) {
+        // Three stable passes through a reused copy: std::stable_partition's temporary
+        // buffer is released in a way AddressSanitizer reports (clang with libstdc++ 12).
         const auto begin = bvh_.objectOrder.begin() + first;
         const auto end = begin + count;
-        const auto trianglesEnd = std::stable_partition(
-            begin, end, [this](std::uint32_t i) { return isTriangle(shapes_, i); });
-        const auto spheresEnd = std::stable_partition(trianglesEnd, end, [this](std::uint32_t i) {
-            return shapes_.kindAt(i) == ObjectKind::Sphere;
-        });
+        const auto rank = [this](std::uint32_t i) {
+            return isTriangle(shapes_, i) ? 0 : shapes_.kindAt(i) == ObjectKind::Sphere ? 1 : 2;
+        };
+        leafScratch_.assign(begin, end);
+        auto out = begin;
+        std::array<decltype(out), 2> rankEnds{};
+        for (int wanted = 0; wanted < 3; ++wanted) {
+            for (const std::uint32_t i : leafScratch_) {
+                if (rank(i) == wanted) {
+                    *out++ = i;
+                }
+            }
+            if (wanted < 2) {
+                rankEnds[static_cast<std::size_t>(wanted)] = out;
+            }
+        }
+        const auto trianglesEnd = rankEnds[0];
+        const auto spheresEnd = rankEnds[1];
         const auto triangleCount = static_cast<std::uint32_t>(trianglesEnd - begin);
         const auto sphereCount = static_cast<std::uint32_t>(spheresEnd - trianglesEnd);
         if (triangleCount >= 2) {

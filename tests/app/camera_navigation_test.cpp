@@ -306,7 +306,11 @@ private slots:
     }
 
     void aDragDuringALongAntiAliasedRenderAnswersAtOnce() {
-        makeLitWallScene(*scene, SLOW_BALLAST);
+        // A tenth of the usual ballast: the anti-aliased soft-shadow frame still takes
+        // thousands of times the quick frame's work, and the quick frame stays short
+        // enough under the sanitizers.
+        constexpr int ballast = SLOW_BALLAST / 10;
+        makeLitWallScene(*scene, ballast);
         selectAntiAliasMode(*options, AntiAliasMode::Uniform);
         selectShadowMode(*options, ShadowMode::Soft);
         addLight(*scene, Light{{-2.0, 3.0, 2.0}, {0.4, 0.4, 0.4}, 0.5});
@@ -341,7 +345,7 @@ private slots:
         RenderOptions quickOptions;
         selectShadowMode(quickOptions, ShadowMode::Hard);
         Scene moved;
-        makeLitWallScene(moved, SLOW_BALLAST);
+        makeLitWallScene(moved, ballast);
         addLight(moved, Light{{-2.0, 3.0, 2.0}, {0.4, 0.4, 0.4}, 0.5});
         moved.camera = quickCamera;
         const Picture expected = coreFrame(moved, quickOptions, RenderMode::Render,

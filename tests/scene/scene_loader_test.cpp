@@ -36,10 +36,22 @@ void* operator new(std::size_t size) {
     }
     throw std::bad_alloc();
 }
+// The nothrow forms too (temporary buffers of the standard algorithms use them), so
+// that every allocation is seen and is released by the matching replacement.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return ::operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
 void operator delete(void* memory) noexcept {
     std::free(memory);
 }
 void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, const std::nothrow_t&) noexcept {
     std::free(memory);
 }
 #pragma GCC diagnostic pop
