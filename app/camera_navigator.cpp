@@ -81,9 +81,7 @@ bool CameraNavigator::eventFilter(QObject* watched, QEvent* event) {
         mouseMoved(static_cast<const QMouseEvent&>(*event));
         return true;
     case QEvent::MouseButtonRelease:
-        if (static_cast<const QMouseEvent&>(*event).buttons() == Qt::NoButton) {
-            drag_.reset(); // the rest timer brings the full frame
-        }
+        mouseReleased(static_cast<const QMouseEvent&>(*event));
         return true;
     case QEvent::Wheel:
         wheelTurned(static_cast<const QWheelEvent&>(*event));
@@ -166,6 +164,7 @@ void CameraNavigator::saveCamera() {
 void CameraNavigator::sceneOpened() {
     drag_.reset();
     restTimer_.stop();
+    editedScene_.reset();
     pending_ = quickDrawing_ = fullFrameWanted_ = moving_ = false;
     home_ = target_ = scene_.camera;
 }
@@ -173,6 +172,7 @@ void CameraNavigator::sceneOpened() {
 void CameraNavigator::sceneReloaded() {
     const bool fileCameraKept = sameCamera(scene_.camera, home_);
     restTimer_.stop();
+    editedScene_.reset();
     pending_ = quickDrawing_ = fullFrameWanted_ = moving_ = false;
     if (fileCameraKept) {
         scene_.camera = target_; // not busy: the reload stopped any frame
@@ -180,6 +180,18 @@ void CameraNavigator::sceneReloaded() {
         drag_.reset();
         home_ = target_ = scene_.camera;
     }
+}
+
+void CameraNavigator::showEditedScene(Scene&& scene) {
+    if (!sameCamera(scene.camera, home_)) {
+        drag_.reset(); // the text moved the camera: its view is the one to show
+        home_ = target_ = scene.camera;
+    }
+    if (!scene.accelerator.built) {
+        buildAccelerator(scene);
+    }
+    editedScene_ = std::move(scene); // a newer text replaces one still waiting
+    moveTo(target_);
 }
 
 // The end of any frame; only ours matter, and only once the workers are idle
@@ -225,6 +237,20 @@ void CameraNavigator::mousePressed(const QMouseEvent& event) {
     const QPointF at = devicePosition(event.position());
     const Vector3 centre = orbitPivot(scene_, target_, size.width, size.height, at.x(), at.y());
     drag_ = Drag{kind, at, target_, centre, size};
+    window_.canvas().setFocus(Qt::MouseFocusReason);
+}
+
+void CameraNavigator::mouseReleased(const QMouseEvent& event) {
+    if (!drag_ || event.buttons() != Qt::NoButton) {
+        return;
+    }
+    const bool click =
+        !drag_->moved && drag_->kind == DragKind::Orbit && event.button() == Qt::LeftButton;
+    const QPointF at = drag_->start;
+    drag_.reset(); // the rest timer brings the full frame
+    if (click) {
+        emit pictureClicked(at);
+    }
 }
 
 void CameraNavigator::mouseMoved(const QMouseEvent& event) {
@@ -232,6 +258,10 @@ void CameraNavigator::mouseMoved(const QMouseEvent& event) {
         return;
     }
     const QPointF shift = devicePosition(event.position()) - drag_->start;
+    if (shift.isNull()) {
+        return; // no motion: still a click
+    }
+    drag_->moved = true;
     const Drag& d = *drag_;
     if (d.kind == DragKind::Orbit) {
         const double perPixel = TURN_PER_WIDTH / static_cast<double>(d.size.width);
@@ -276,7 +306,12 @@ void CameraNavigator::showTarget() {
         window_.stopFrame();
         emit runningFrameStopped();
     }
-    scene_.camera = target_; // no frame is drawing
+    // No frame is drawing: the scene may change.
+    if (editedScene_) {
+        scene_ = std::move(*editedScene_);
+        editedScene_.reset();
+    }
+    scene_.camera = target_;
     if (!moving_) {
         return;
     }

@@ -1,5 +1,6 @@
 // CameraNavigator: turns the canvas's mouse events and the window's navigation
-// keys into rigid camera motions, and paces quick frames while the camera moves.
+// keys into rigid camera motions, and paces quick frames while the camera moves
+// or the scene is edited.
 #pragma once
 
 #include <optional>
@@ -47,6 +48,11 @@ public:
     void sceneOpened();
     // The file was read again: the view stays unless the file's camera changed.
     void sceneReloaded();
+    // A scene read from edited text: swapped in and shown as a camera move is, a
+    // quick frame at once (or when the running quick one ends, only the newest of
+    // those that came meanwhile) and the full frame once edits rest. The view stays
+    // unless the edit changed the camera.
+    void showEditedScene(Scene&& scene);
 
     // Where the camera is heading: the scene's camera once the frame drawing has ended.
     const Camera& camera() const { return target_; }
@@ -63,6 +69,9 @@ signals:
     void fullFrameStarted();
     // A motion stopped a frame that was still being drawn, to show itself at once.
     void runningFrameStopped();
+    // The left button went down and up on the picture without moving: a click, at
+    // this position in device pixels.
+    void pictureClicked(QPointF devicePosition);
 
 private:
     enum class DragKind { Orbit, Pan };
@@ -72,11 +81,13 @@ private:
         Camera camera;  // at the start of the drag
         Vector3 centre; // the orbit's pivot or the pan's anchor
         PictureSize size;
+        bool moved = false; // the pointer left the press position: no click
     };
 
     void frameEnded();
     void mousePressed(const QMouseEvent& event);
     void mouseMoved(const QMouseEvent& event);
+    void mouseReleased(const QMouseEvent& event);
     void wheelTurned(const QWheelEvent& event);
     void moveTo(const Camera& camera);
     void showTarget();
@@ -91,8 +102,9 @@ private:
     Camera home_;
     Camera target_;
     std::optional<Drag> drag_;
-    bool pending_ = false;      // target_ not yet in the scene: a quick frame is drawing
-    bool quickDrawing_ = false; // a quick frame of ours is on the workers
+    std::optional<Scene> editedScene_; // waits for the quick frame drawing to end
+    bool pending_ = false;             // target_ not yet in the scene: a quick frame is drawing
+    bool quickDrawing_ = false;        // a quick frame of ours is on the workers
     bool fullFrameWanted_ = false;
     bool moving_ = false;
     int block_ = QuickFramePace::FIRST_BLOCK;

@@ -1,5 +1,6 @@
 // Painting the canvas: the off-screen image's rows converted straight into one
-// kept QImage, drawn pixel for pixel at the top-left over the grey background.
+// kept QImage, drawn pixel for pixel at the top-left over the grey background,
+// and the overlay drawn over that.
 #include "app/canvas.h"
 
 #include <QPaintEvent>
@@ -13,6 +14,33 @@ Canvas::Canvas(const OffscreenImage& offscreenImage, QWidget* parent)
     : QWidget(parent), offscreenImage_(offscreenImage) {
     // Every pixel is painted here, so Qt need not clear the background first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The single-key commands are the picture's: it takes the focus by click or Tab.
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void Canvas::setOverlay(const std::vector<std::uint8_t>& mask, int width, int height) {
+    if (width <= 0 || height <= 0 ||
+        mask.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+        clearOverlay();
+        return;
+    }
+    overlay_ = QImage(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(overlay_.scanLine(y));
+        const std::uint8_t* marks = mask.data() + static_cast<std::size_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            line[x] = marks[x] != 0 ? OVERLAY : 0;
+        }
+    }
+    update();
+}
+
+void Canvas::clearOverlay() {
+    if (overlay_.isNull()) {
+        return;
+    }
+    overlay_ = QImage();
+    update();
 }
 
 void Canvas::paintEvent(QPaintEvent* event) {
@@ -40,6 +68,10 @@ void Canvas::paintEvent(QPaintEvent* event) {
         // display; a resized window shows the same picture, unscaled.
         picture_.setDevicePixelRatio(devicePixelRatioF());
         painter.drawImage(QPoint(0, 0), picture_);
+    }
+    if (!overlay_.isNull()) {
+        overlay_.setDevicePixelRatio(devicePixelRatioF());
+        painter.drawImage(QPoint(0, 0), overlay_);
     }
 }
 

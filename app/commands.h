@@ -15,6 +15,7 @@ enum CommandId : int {
     SAVE_PICTURE_COMMAND = 120,
     LIVE_RELOAD_COMMAND = 130,
     SAVE_SCENE_COMMAND = 140,
+    SAVE_SCENE_TEXT_COMMAND = 150,
     PREVIEW_COMMAND = 200,
     RENDER_COMMAND = 201,
     NORMALS_COMMAND = 202,
@@ -33,9 +34,10 @@ enum CommandId : int {
     ANTI_ALIAS_JITTERED_COMMAND = 503,
     RESET_CAMERA_COMMAND = 600,
     SAVE_CAMERA_COMMAND = 601,
+    SCENE_TEXT_COMMAND = 700,
 };
 
-// The command a typed character gives: o s q r p n d c in either case, nothing else.
+// The command a typed character gives: o s q r p n d c e in either case, nothing else.
 inline std::optional<CommandId> commandForCharacter(char32_t character) {
     switch (character) {
     case U'o':
@@ -62,6 +64,9 @@ inline std::optional<CommandId> commandForCharacter(char32_t character) {
     case U'c':
     case U'C':
         return SAVE_CAMERA_COMMAND;
+    case U'e':
+    case U'E':
+        return SCENE_TEXT_COMMAND;
     default:
         return std::nullopt;
     }

@@ -29,6 +29,7 @@ const DropDown MAIN_MENU[] = {
     {"File",
      {{"Open - o", OPEN_COMMAND, false},
       {"Save Picture As... - s", SAVE_PICTURE_COMMAND, false},
+      {"Save Scene - ctrl+s", SAVE_SCENE_TEXT_COMMAND, false},
       {"Save Scene As...", SAVE_SCENE_COMMAND, false},
       {"Live Reload", LIVE_RELOAD_COMMAND, true},
       {nullptr, 0, false},
@@ -56,6 +57,7 @@ const DropDown MAIN_MENU[] = {
     {"Camera",
      {{"Reset Camera - home", RESET_CAMERA_COMMAND, false},
       {"Save Camera to Scene - c", SAVE_CAMERA_COMMAND, false}}},
+    {"View", {{"Scene Text - e", SCENE_TEXT_COMMAND, true}}},
 };
 
 } // namespace

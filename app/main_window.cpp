@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QStatusBar>
 
 #include "app/camera_navigator.h"
@@ -63,7 +64,8 @@ MainWindow::MainWindow(Scene& scene, RenderOptions& options, QWidget* parent)
     canvas_->installEventFilter(navigator_);
     setWindowTitle(QStringLiteral("Ray Tracer by Quillmar"));
     setCentralWidget(canvas_);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(canvas_);
+    canvas_->setFocus();
     setAcceptDrops(true);
     menuBar()->setNativeMenuBar(false); // the menus belong to the window, as its size counts them
     menuActions_ = buildMainMenu(*menuBar());
@@ -73,6 +75,7 @@ MainWindow::MainWindow(Scene& scene, RenderOptions& options, QWidget* parent)
             showOptionMarks(); // Qt flips a checkable item on its own; the flag decides
         });
     }
+    addWindowShortcuts();
     statusBar()->setSizeGripEnabled(false);
     showOptionMarks();
     updateRenderMenus();
@@ -149,9 +152,31 @@ QString MainWindow::statusText() const {
     return status_.message();
 }
 
+bool MainWindow::pictureHasFocus() const {
+    const QWidget* focused = focusWidget();
+    return focused == nullptr || focused == canvas_ || focused == this;
+}
+
+// Keys that act wherever the keyboard is in the window, a docked or floating
+// editor included: they are never text.
+void MainWindow::addWindowShortcuts() {
+    const auto add = [this](QKeySequence keys, auto action) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    add(QKeySequence(Qt::Key_Escape), [this] { runCommand(STOP_COMMAND); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { runCommand(SAVE_SCENE_TEXT_COMMAND); });
+    add(QKeySequence(Qt::Key_F6), [this] { canvas_->setFocus(Qt::ShortcutFocusReason); });
+}
+
 void MainWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         runCommand(STOP_COMMAND);
+        return;
+    }
+    if (!pictureHasFocus()) {
+        QMainWindow::keyPressEvent(event);
         return;
     }
     if (event->key() == Qt::Key_Home) {
@@ -356,6 +381,10 @@ void MainWindow::drawQuickFrame(int block) {
     // Shown once, when it ends: a half-drawn quick frame would only flicker.
     startFrame(quickOptions_, block);
     repaintTimer_.stop();
+}
+
+void MainWindow::showEditedScene(Scene&& scene) {
+    navigator_->showEditedScene(std::move(scene));
 }
 
 void MainWindow::showStatus(const QString& text) {

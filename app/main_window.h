@@ -77,6 +77,12 @@ public:
     void drawFullFrame() { beginRender(renderMode_); }
     // Stops the running frame, if there is one, and waits for it.
     void stopFrame() { stopRender(); }
+    // A scene read from the edited text, shown as after a camera move: the running
+    // frame stopped, a quick frame, then the full frame once the edits rest.
+    void showEditedScene(Scene&& scene);
+    // The single-key commands are the picture's: they act while the canvas (or the
+    // window itself) has the keyboard, never while another widget has it.
+    bool pictureHasFocus() const;
     void showStatus(const QString& text);
 
 signals:
@@ -107,6 +113,7 @@ private:
     void loadSceneFile(const QString& path);
     void reloadScene();
     void keepSceneOfUnreadableFile(const QString& reason);
+    void addWindowShortcuts();
     void saveScene();
     void savePicture();
     void beginRender(RenderMode mode);

@@ -29,4 +29,8 @@ SceneFileCheck checkSceneFile(const QString& path) {
     return check;
 }
 
+QByteArray sceneTextDigest(const QByteArray& text) {
+    return QCryptographicHash::hash(text, QCryptographicHash::Sha256);
+}
+
 } // namespace rt

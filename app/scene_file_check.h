@@ -16,4 +16,7 @@ struct SceneFileCheck {
 // Reads the file through once.
 SceneFileCheck checkSceneFile(const QString& path);
 
+// The digest checkSceneFile gives for a file holding exactly `text`.
+QByteArray sceneTextDigest(const QByteArray& text);
+
 } // namespace rt

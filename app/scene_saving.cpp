@@ -26,4 +26,16 @@ bool writeSceneFile(const Scene& scene, const std::filesystem::path& path, std::
     return output->commit(error);
 }
 
+bool writeSceneText(std::string_view text, const std::filesystem::path& path, std::string& error) {
+    const std::unique_ptr<OutputFile> output = OutputFile::create(path, error);
+    if (!output) {
+        return false;
+    }
+    if (std::fwrite(text.data(), 1, text.size(), output->stream()) != text.size()) {
+        error = "cannot write the scene text";
+        return false;
+    }
+    return output->commit(error);
+}
+
 } // namespace rt

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "scene/scene.h"
 
@@ -12,5 +13,8 @@ namespace rt {
 // False, with the reason in `error`, when the file could not be written; an
 // existing file is then left as it was.
 bool writeSceneFile(const Scene& scene, const std::filesystem::path& path, std::string& error);
+
+// The scene text exactly as given, byte for byte, through the same write-then-rename.
+bool writeSceneText(std::string_view text, const std::filesystem::path& path, std::string& error);
 
 } // namespace rt

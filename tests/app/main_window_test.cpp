@@ -33,6 +33,7 @@ const std::vector<ExpectedMenu> START_UP_MENUS = {
     {"File",
      {{"Open - o", 100, false, true},
       {"Save Picture As... - s", 120, false, true},
+      {"Save Scene - ctrl+s", 150, false, true},
       {"Save Scene As...", 140, false, true},
       {"Live Reload", 130, true, true},
       {nullptr, 0, false, true},
@@ -54,6 +55,7 @@ const std::vector<ExpectedMenu> START_UP_MENUS = {
      {{"Off", 501, true, true}, {"Uniform", 502, false, true}, {"Jittered", 503, false, true}}},
     {"Camera",
      {{"Reset Camera - home", 600, false, true}, {"Save Camera to Scene - c", 601, false, true}}},
+    {"View", {{"Scene Text - e", 700, false, true}}},
 };
 
 // The option items with the flag each one shows.
