@@ -61,6 +61,8 @@ public:
     bool moving() const { return moving_; }
     int lastBlock() const { return block_; }
     double quickFramesPerSecond() const { return framesPerSecond_; }
+    // The fitted picture a frame started now draws, in device pixels.
+    PictureSize pictureSize() const;
 
 signals:
     // A quick frame has been drawn and shown, in blocks of `block` x `block`.
@@ -94,7 +96,6 @@ private:
     void requestFullFrame();
     void startFullFrame();
     void showQuickFrameStatus();
-    PictureSize pictureSize() const;
     QPointF devicePosition(QPointF logical) const;
 
     MainWindow& window_;

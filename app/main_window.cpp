@@ -30,8 +30,10 @@
 #include "app/render_mode_name.h"
 #include "app/scene_dialog.h"
 #include "app/scene_drop.h"
+#include "app/scene_editing.h"
 #include "app/scene_file_check.h"
 #include "app/scene_saving.h"
+#include "app/scene_text_dock.h"
 #include "render/picture_limits.h"
 #include "render/readable_numbers.h"
 #include "scene/scene_loader.h"
@@ -75,6 +77,10 @@ MainWindow::MainWindow(Scene& scene, RenderOptions& options, QWidget* parent)
             showOptionMarks(); // Qt flips a checkable item on its own; the flag decides
         });
     }
+    editing_ = new SceneEditing(*this, scene_, status_, reloader_);
+    connect(&editing_->dock(), &SceneTextDock::reloadedFromDisk, this, &MainWindow::reloadScene);
+    connect(editing_->dock().toggleViewAction(), &QAction::toggled, this,
+            [this](bool shown) { menuAction(SCENE_TEXT_COMMAND)->setChecked(shown); });
     addWindowShortcuts();
     statusBar()->setSizeGripEnabled(false);
     showOptionMarks();
@@ -111,8 +117,14 @@ void MainWindow::runCommand(int identifier) {
         savePicture();
     } else if (identifier == SAVE_SCENE_COMMAND) {
         saveScene();
+    } else if (identifier == SAVE_SCENE_TEXT_COMMAND) {
+        editing_->save();
+    } else if (identifier == SCENE_TEXT_COMMAND) {
+        editing_->toggleDock();
     } else if (identifier == QUIT_COMMAND) {
-        QCoreApplication::exit(0); // the shutdown after the loop stops a running render
+        if (editing_->settleUnsavedEdits()) {
+            QCoreApplication::exit(0); // the shutdown after the loop stops a running render
+        }
     } else if (identifier == STOP_COMMAND) {
         stopRender();
     } else if (identifier == RESET_CAMERA_COMMAND) {
@@ -193,7 +205,11 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (const auto command = commandForCharacter(text.front().unicode())) {
-        runCommand(*command);
+        if (*command == SCENE_TEXT_COMMAND) {
+            editing_->editText(); // the key always shows the text; the menu item toggles it
+        } else {
+            runCommand(*command);
+        }
     }
 }
 
@@ -204,6 +220,10 @@ void MainWindow::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!editing_->settleUnsavedEdits()) {
+        event->ignore();
+        return;
+    }
     shutdown();
     event->accept();
     QCoreApplication::exit(0);
@@ -253,6 +273,9 @@ bool MainWindow::openSceneFile(const QString& path) {
         status_.showMessage(cannotOpenText(path, check.reason));
         return false;
     }
+    if (!editing_->settleUnsavedEdits()) {
+        return false;
+    }
     renderedSinceOpen_ = false;
     loadSceneFile(path);
     navigator_->sceneOpened();
@@ -271,9 +294,11 @@ void MainWindow::loadSceneFile(const QString& path) {
         } else {
             status_.showProblem(opening.problem);
         }
+        editing_->sceneLoaded(path, nullptr);
         return;
     }
     const LoadReport report = rt::loadSceneFile(fileSystemPath(path), scene_);
+    editing_->sceneLoaded(path, &report);
     status_.showMessage(loadSummaryText(path, scene_));
     if (const QString problem = loadProblemText(path, report); problem.isEmpty()) {
         status_.clearProblem();
@@ -286,6 +311,9 @@ void MainWindow::loadSceneFile(const QString& path) {
 // render it again in the same mode. A half-written file loads what is there; the
 // rest of the write brings another change.
 void MainWindow::reloadScene() {
+    if (!editing_->takeOutsideChange()) {
+        return; // unsaved edits: the dock offers the file's text, the scene stays theirs
+    }
     stopRender();
     loadSceneFile(reloader_.path());
     navigator_->sceneReloaded();
@@ -528,6 +556,7 @@ void MainWindow::showOptionMarks() {
         menuAction(identifier)->setChecked(flag);
     }
     menuAction(LIVE_RELOAD_COMMAND)->setChecked(reloader_.enabled());
+    menuAction(SCENE_TEXT_COMMAND)->setChecked(!editing_->dock().isHidden());
 }
 
 // Both the commands and the end of a frame come here; the state shown is read

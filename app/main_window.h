@@ -25,6 +25,7 @@ namespace rt {
 
 class Canvas;
 class CameraNavigator;
+class SceneEditing;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -69,6 +70,9 @@ public:
     void setPictureFileChooser(FileChooser chooser) { choosePictureFile_ = std::move(chooser); }
     void setSceneSaveChooser(FileChooser chooser) { chooseSceneSaveFile_ = std::move(chooser); }
     CameraNavigator& navigator() const { return *navigator_; }
+    SceneEditing& sceneEditing() const { return *editing_; }
+    // Asks for a scene file to write, as Save Scene As does.
+    std::optional<QString> chooseSceneSavePath() { return chooseSceneSaveFile_(this); }
 
     // The camera navigator's frames, drawn only while no frame is: a quick frame
     // of the current mode in blocks of `block` (without anti-aliasing or soft
@@ -146,6 +150,7 @@ private:
     MenuActions menuActions_;
     RenderOptions quickOptions_; // the options of quick frames, set as each starts
     CameraNavigator* navigator_;
+    SceneEditing* editing_ = nullptr;
     QTimer repaintTimer_;
     FileChooser chooseSceneFile_;
     FileChooser choosePictureFile_;

@@ -18,6 +18,9 @@ public:
     // A load of `path` has just read content of this digest; watch it from now on.
     void loaded(const QString& path, const QByteArray& digest);
     const QString& path() const { return watcher_.path(); }
+    // The window has just written content of this digest to the watched file
+    // itself: the change the watcher is about to see is not an outside one.
+    void wrote(const QByteArray& digest) { loadedDigest_ = digest; }
 
     // Off, changes are not even looked at; on again, a change made meanwhile reloads.
     void setEnabled(bool enabled);
