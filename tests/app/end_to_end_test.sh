@@ -2,8 +2,9 @@
 # Starts the real raytracer on its own Xvfb display with a scene on its command line,
 # opens the scene again through the file dialog with key presses, renders Normals,
 # checks a screenshot, saves the picture through the save dialog and compares it
-# with raytracer-render's, drags the view about and brings it back with Home, then
-# quits with q.
+# with raytracer-render's, drags the view about and brings it back with Home, types
+# into the scene text and sees the picture follow, saves it with Ctrl+S, then quits
+# with q.
 # Usage: end_to_end_test.sh RAYTRACER RAYTRACER_RENDER SCENE_FILE [SCREENSHOT_ON_FAILURE]
 set -euo pipefail
 
@@ -265,6 +266,36 @@ wait_for 240 changed_and_still || fail "a drag over the picture did not change i
 press "$window" Home
 wait_for 240 back_to_first || fail "Home did not bring the first picture back byte for byte"
 
+# e opens the scene text beside the picture with the keyboard in it; a # typed
+# before the sphere's record makes it a comment, and the picture follows without a
+# command: the sphere goes. Ctrl+S writes the text; F6 gives the keys back to the picture.
+press "$window" e
+# The top-left third of the window: inside the picture however wide the dock is.
+text_region() {
+    convert "$work/shot.ppm" -crop "$((width / 3))x$((height / 3))+${left}+${picture_top}" \
+        +repage "$work/$1.ppm"
+}
+still_region() {
+    screenshot
+    text_region now
+    local stable=false
+    if [ -f "$work/before_now.ppm" ] && cmp -s "$work/before_now.ppm" "$work/now.ppm"; then
+        stable=true
+    fi
+    cp "$work/now.ppm" "$work/before_now.ppm"
+    $stable
+}
+wait_for 240 still_region || fail "the picture did not settle once the scene text opened"
+cp "$work/now.ppm" "$work/first.ppm"
+rm -f "$work/before_now.ppm"
+xdotool key ctrl+Home Down Down Down Down Down Home numbersign
+changed_region() { still_region && ! cmp -s "$work/first.ppm" "$work/now.ppm"; }
+wait_for 240 changed_region || fail "typing into the scene text did not change the picture"
+xdotool key ctrl+s
+saved_edit() { sed -n 6p "$work/facing_sphere.txt" | grep -q '^#Sphere(0,0,-5) 2 '; }
+wait_for 60 saved_edit || fail "Ctrl+S did not write the edited line: $(sed -n 6p "$work/facing_sphere.txt")"
+xdotool key F6
+
 # q leaves the program with exit code 0, here while a render may still run.
 press "$window" r
 press "$window" q
@@ -276,4 +307,4 @@ app_pid=""
 [ "$status" -eq 0 ] || fail "exit code $status after q"
 echo "PASS: scene opened from the command line and the dialog, Normals picture checked and" \
     "saved as raytracer-render draws it, a drag turned the view and Home brought the picture" \
-    "back, q ended with 0"
+    "back, typing into the scene text changed the picture and Ctrl+S saved it, q ended with 0"
