@@ -1,0 +1,335 @@
+// SceneTextDock: owns the buffer's life: what counts as unsaved, when it is
+// read again, what happens when the file changes outside, and the templates.
+#include "app/scene_text_dock.h"
+
+#include <string_view>
+
+#include <QLabel>
+#include <QMenu>
+#include <QTextBlock>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/disk_change_bar.h"
+#include "app/scene_highlighter.h"
+#include "app/scene_text_editor.h"
+#include "scene/object_picking.h"
+#include "scene/record_templates.h"
+
+namespace rt {
+
+namespace {
+
+// The records the Insert menu offers, in its order.
+constexpr RecordKind INSERTABLE[] = {
+    RecordKind::Sphere,     RecordKind::Box,     RecordKind::Ellipsoid,
+    RecordKind::Octahedron, RecordKind::Polygon, RecordKind::Light,
+    RecordKind::Camera,     RecordKind::Ambient, RecordKind::Air};
+
+// The text as the editor holds it: one '\n' per line end; `crlf` when every line
+// end of `bytes` is CR LF (and there is at least one).
+QString editableText(const QByteArray& bytes, bool& crlf) {
+    QString text = QString::fromUtf8(bytes);
+    const qsizetype lineEnds = text.count(u'\n');
+    crlf = lineEnds > 0 && text.count(QStringLiteral("\r\n")) == lineEnds &&
+           text.count(u'\r') == lineEnds;
+    if (crlf) {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    }
+    return text;
+}
+
+std::vector<TextMark> marksOf(const SceneTextReading& reading) {
+    std::vector<TextMark> marks;
+    for (const LoadMessage& message : loadMessages(reading.report)) {
+        if (message.line == 0) {
+            continue;
+        }
+        marks.push_back(
+            {message.line, message.column, QString::fromStdString(message.text),
+             message.stoppedLoading ? TextMark::Kind::Problem : TextMark::Kind::Warning});
+    }
+    for (const LoadWarning& hint : reading.hints) {
+        marks.push_back(
+            {hint.line, hint.column, QString::fromStdString(hint.message), TextMark::Kind::Hint});
+    }
+    return marks;
+}
+
+QString megabytes(qint64 bytes) {
+    return QString::number(static_cast<double>(bytes) / 1e6, 'f', 1);
+}
+
+} // namespace
+
+SceneTextDock::SceneTextDock(QWidget* parent)
+    : QDockWidget(tr("Scene Text"), parent), editor_(new SceneTextEditor),
+      highlighter_(new SceneHighlighter(editor_->document())), diskChangeBar_(new DiskChangeBar),
+      note_(new QLabel), insertButton_(new QToolButton),
+      insertMenu_(new QMenu(tr("Insert"), this)) {
+    setObjectName("sceneTextDock");
+    editor_->setObjectName("sceneTextEditor");
+    note_->setObjectName("sceneTextNote");
+    note_->setWordWrap(true);
+    note_->hide();
+    diskChangeBar_->hide();
+
+    for (const RecordKind kind : INSERTABLE) {
+        insertMenu_->addAction(QString::fromUtf8(recordKindName(kind)), this,
+                               [this, kind] { insertTemplate(kind); });
+    }
+    insertButton_->setText(tr("Insert"));
+    insertButton_->setObjectName("insertRecord");
+    insertButton_->setMenu(insertMenu_);
+    insertButton_->setPopupMode(QToolButton::InstantPopup);
+    auto* toolBar = new QToolBar;
+    toolBar->addWidget(insertButton_);
+
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolBar);
+    layout->addWidget(note_);
+    layout->addWidget(diskChangeBar_);
+    layout->addWidget(editor_, 1);
+    setWidget(content);
+
+    pause_.setSingleShot(true);
+    pause_.setInterval(PAUSE_MS);
+    connect(&pause_, &QTimer::timeout, this, [this] { readBuffer(true); });
+    connect(editor_->document(), &QTextDocument::contentsChanged, this,
+            &SceneTextDock::textChanged);
+    connect(editor_->document(), &QTextDocument::modificationChanged, this,
+            &SceneTextDock::updateUnsaved);
+    connect(editor_, &QPlainTextEdit::cursorPositionChanged, this, &SceneTextDock::cursorMoved);
+    connect(diskChangeBar_, &DiskChangeBar::reloadChosen, this, &SceneTextDock::reloadFromDisk);
+    connect(diskChangeBar_, &DiskChangeBar::keepChosen, this, &SceneTextDock::keepMine);
+}
+
+bool SceneTextDock::fitsEditing(const QByteArray& text) const {
+    return text.size() <= READ_ONLY_BYTES;
+}
+
+void SceneTextDock::showSceneText(const QString& path, const QByteArray& text, bool fromModel) {
+    pause_.stop();
+    hideDiskChangeBar();
+    path_ = path;
+    fromModel_ = fromModel;
+    diskDiffers_ = false;
+    reading_.reset();
+    selectedObject_.reset();
+    readOnly_ = !fitsEditing(text);
+    // Colouring a huge text would stall the window for seconds.
+    highlighter_->setDocument(readOnly_ ? nullptr : editor_->document());
+    editor_->setMarks({});
+
+    bool crlf = false;
+    showing_ = true;
+    editor_->setPlainText(editableText(text, crlf));
+    editor_->setCrlfLineEnds(crlf);
+    showing_ = false;
+    QString note;
+    if (readOnly_) {
+        note = tr("Read-only: this scene is too large to edit here (%1 MB)")
+                   .arg(megabytes(text.size()));
+    } else if (this->text() != text) {
+        // Mixed line ends or bytes that are not UTF-8: editing would change them.
+        readOnly_ = true;
+        note = tr("Read-only: this scene's line ends or characters cannot be kept exactly here");
+    } else if (fromModel) {
+        note = tr("Imported from a model file: save it as a scene to keep it");
+    }
+    editor_->setReadOnly(readOnly_);
+    insertButton_->setEnabled(!readOnly_);
+    setNote(note);
+    editor_->moveCursor(QTextCursor::Start);
+    if (!readOnly_) {
+        readBuffer(false);
+    }
+    updateUnsaved();
+}
+
+QByteArray SceneTextDock::text() const {
+    QString text = editor_->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    text.replace(QChar::LineSeparator, u'\n');
+    if (editor_->crlfLineEnds()) {
+        text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    }
+    return text.toUtf8();
+}
+
+bool SceneTextDock::hasUnsavedEdits() const {
+    return !readOnly_ && (editor_->document()->isModified() || diskDiffers_);
+}
+
+void SceneTextDock::updateUnsaved() {
+    if (showing_) {
+        return; // told once the new text is in
+    }
+    const bool unsaved = hasUnsavedEdits();
+    if (unsaved != unsaved_) {
+        unsaved_ = unsaved;
+        emit unsavedEditsChanged(unsaved);
+    }
+}
+
+void SceneTextDock::markSaved() {
+    diskDiffers_ = false;
+    hideDiskChangeBar(); // the buffer the user kept is now what the file holds
+    editor_->document()->setModified(false);
+    updateUnsaved();
+}
+
+void SceneTextDock::fileChangedOutside(const QByteArray& diskText) {
+    if (diskText == text()) {
+        markSaved();
+        return;
+    }
+    if (readOnly_ || !fitsEditing(diskText)) {
+        showSceneText(path_, diskText, fromModel_);
+        return;
+    }
+    if (hasUnsavedEdits()) {
+        pendingDiskText_ = diskText;
+        diskChangeBar_->show();
+        return;
+    }
+    replaceBufferUndoably(diskText);
+    readBuffer(false);
+}
+
+void SceneTextDock::replaceBufferUndoably(const QByteArray& text) {
+    pause_.stop();
+    bool crlf = false;
+    const QString editable = editableText(text, crlf);
+    showing_ = true;
+    QTextCursor cursor(editor_->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(editable);
+    cursor.endEditBlock();
+    editor_->setCrlfLineEnds(crlf);
+    diskDiffers_ = false;
+    editor_->document()->setModified(false);
+    showing_ = false;
+    updateUnsaved();
+}
+
+void SceneTextDock::reloadFromDisk() {
+    const QByteArray diskText = pendingDiskText_;
+    hideDiskChangeBar();
+    replaceBufferUndoably(diskText);
+    readBuffer(false);
+    emit reloadedFromDisk();
+}
+
+void SceneTextDock::keepMine() {
+    hideDiskChangeBar();
+    diskDiffers_ = true; // even undone to the last saved text, it is not what the file holds
+    updateUnsaved();
+    readBuffer(true); // the picture shows the text kept, not the file
+}
+
+void SceneTextDock::hideDiskChangeBar() {
+    diskChangeBar_->hide();
+    pendingDiskText_.clear();
+}
+
+void SceneTextDock::setNote(const QString& note) {
+    note_->setText(note);
+    note_->setVisible(!note.isEmpty());
+}
+
+QString SceneTextDock::note() const {
+    return note_->text();
+}
+
+void SceneTextDock::textChanged() {
+    if (showing_ || readOnly_) {
+        return;
+    }
+    pause_.start(); // restarted by every keystroke: read once typing pauses
+}
+
+void SceneTextDock::readBufferNow() {
+    readBuffer(true);
+}
+
+void SceneTextDock::readBuffer(bool announce) {
+    pause_.stop();
+    const QByteArray bytes = text();
+    auto scene = std::make_shared<Scene>();
+    auto reading = std::make_shared<const SceneTextReading>(readSceneText(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), *scene));
+    reading_ = reading;
+    editor_->measureOffsets();
+    editor_->setReading(reading);
+    editor_->setMarks(marksOf(*reading));
+    cursorMoved(); // the records may have moved under the cursor
+    if (announce) {
+        emit bufferRead(std::move(scene), std::move(reading));
+    }
+}
+
+void SceneTextDock::cursorMoved() {
+    if (selectingRecord_ || !reading_ || !editor_->offsetsCurrent()) {
+        return;
+    }
+    const std::int64_t offset = editor_->byteOffsetOf(editor_->textCursor().position());
+    const RecordPlace* record = recordAtOffset(reading_->report.records, offset);
+    std::optional<std::size_t> object;
+    if (record != nullptr && isObjectRecord(record->kind)) {
+        object = record->index;
+    }
+    if (object != selectedObject_) {
+        selectedObject_ = object;
+        emit objectRecordSelected(object);
+    }
+}
+
+void SceneTextDock::selectRecord(const RecordPlace& record) {
+    int position = editor_->positionOfByteOffset(record.startOffset);
+    if (position < 0) {
+        position = BufferOffsets::positionOf(*editor_->document(), record.line, record.column);
+    }
+    if (position < 0) {
+        return;
+    }
+    selectingRecord_ = true;
+    QTextCursor cursor = editor_->textCursor();
+    cursor.setPosition(position);
+    editor_->setTextCursor(cursor);
+    editor_->centerCursor();
+    selectingRecord_ = false;
+    if (isObjectRecord(record.kind)) {
+        selectedObject_ = record.index;
+    } else {
+        selectedObject_.reset();
+    }
+}
+
+void SceneTextDock::insertTemplate(RecordKind kind) {
+    if (readOnly_) {
+        return;
+    }
+    const QString record = QString::fromStdString(recordTemplate(kind, templateCamera_));
+    QTextCursor cursor = editor_->textCursor();
+    cursor.clearSelection();
+    cursor.beginEditBlock();
+    if (cursor.atBlockEnd() && !cursor.atBlockStart() && cursor.block().next().isValid()) {
+        cursor.movePosition(QTextCursor::NextBlock); // after the line, not before its end
+    } else if (!cursor.atBlockStart()) {
+        cursor.insertText(QStringLiteral("\n"));
+    }
+    const int start = cursor.position();
+    cursor.insertText(record);
+    cursor.endEditBlock();
+    cursor.setPosition(start);
+    editor_->setTextCursor(cursor);
+    editor_->setFocus();
+}
+
+} // namespace rt

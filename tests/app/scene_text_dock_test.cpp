@@ -1,0 +1,455 @@
+// The scene text dock: problems marked after a pause in typing and cleared when
+// undone, fields named under the mouse, templates inserted from its menu, the
+// text kept byte for byte, edits that survive a change on disk, huge texts.
+#include <charconv>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+
+#include "app/disk_change_bar.h"
+#include "app/scene_text_dock.h"
+#include "app/scene_text_editor.h"
+#include "scene/record_templates.h"
+#include "scene/scene_writer.h"
+
+using namespace rt;
+
+Q_DECLARE_METATYPE(std::optional<std::size_t>)
+Q_DECLARE_METATYPE(rt::RecordKind)
+
+namespace {
+
+const QByteArray CAMERA = "Camera(0,1,4) (1,0,0) (0,0.75,0) (0,0,2)\n";
+const QByteArray SPHERE = "Sphere(0,0,-5) 1 (1,0,0) 0.5 20 (1,1,1) 1 1\n";
+const QByteArray LIGHT = "Light(-3,5,6) (0.8,0.8,0.8) 0.5\n";
+const QByteArray BOX = "Box(-4,-0.2,-6) (8,0,0) (0,0.2,0) (0,0,8) (0.6,0.6,0.55) 0 1 (1,1,1) 3 1\n";
+const QByteArray POLYGON =
+    "Polygon 3 (-6,0,-9) (6,0,-9) (0,5,-9.5) (0.5,0.7,0.5) 0 1 (1,1,1) 1 1\n";
+
+// What a part of a scene holds, as text that tells equal doubles apart.
+template <typename Write> std::string written(Write write) {
+    std::string text;
+    SceneWriter writer([&](std::string_view piece) {
+        text += piece;
+        return true;
+    });
+    write(writer);
+    writer.finish();
+    return text;
+}
+
+std::string objectText(const Scene& scene, std::uint32_t i) {
+    return written([&](SceneWriter& w) {
+        const Shape shape = shapeAt(scene, i);
+        w.object(shape, materialAt(scene, i));
+    });
+}
+
+// Every number of a record's text, as the loader reads it, in order.
+std::vector<double> numbersIn(const std::string& text) {
+    Scene scene;
+    const SceneTextReading reading = readSceneText(text, scene);
+    std::vector<double> numbers;
+    for (const FieldSpan& field : reading.fields) {
+        const std::string number = text.substr(std::size_t(field.startOffset),
+                                               std::size_t(field.endOffset - field.startOffset));
+        double value = 0;
+        std::from_chars(number.data(), number.data() + number.size(), value);
+        numbers.push_back(value);
+    }
+    return numbers;
+}
+
+// Puts the text cursor on (line, index in line), both from 0.
+void putCursor(SceneTextEditor& editor, int line, int index) {
+    QTextCursor cursor = editor.textCursor();
+    cursor.setPosition(editor.document()->findBlockByNumber(line).position() + index);
+    editor.setTextCursor(cursor);
+}
+
+// The middle of the character at `position`, in viewport coordinates.
+QPoint middleOf(const SceneTextEditor& editor, int position) {
+    QTextCursor cursor(editor.document());
+    cursor.setPosition(position);
+    const QRect left = editor.cursorRect(cursor);
+    cursor.setPosition(position + 1);
+    const QRect right = editor.cursorRect(cursor);
+    return {(left.left() + right.left()) / 2, left.center().y()};
+}
+
+} // namespace
+
+class SceneTextDockTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SceneTextDock> dock;
+
+    SceneTextEditor& editor() { return dock->editor(); }
+
+    // Waits for the reading that ends the typing pause.
+    bool waitForReading() {
+        QSignalSpy read(dock.get(), &SceneTextDock::bufferRead);
+        return read.wait(10000);
+    }
+
+private slots:
+    void init() {
+        dock = std::make_unique<SceneTextDock>();
+        dock->resize(700, 400);
+        dock->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dock.get()));
+    }
+
+    void cleanup() { dock.reset(); }
+
+    void aLetterTypedIntoANumberIsMarkedUntilUndone_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("line"); // where the letter goes, from 0
+        QTest::addColumn<int>("index");
+        QTest::newRow("a sphere's radius") << CAMERA + SPHERE << 1 << 15;
+        QTest::newRow("a vector's component") << CAMERA + SPHERE << 1 << 9;
+        QTest::newRow("a material's permittivity") << CAMERA + LIGHT + BOX << 2 << 71;
+        QTest::newRow("a polygon's vertex, CR LF line ends")
+            << QByteArray(CAMERA + POLYGON).replace("\n", "\r\n") << 1 << 30;
+    }
+
+    void aLetterTypedIntoANumberIsMarkedUntilUndone() {
+        QFETCH(QByteArray, text);
+        QFETCH(int, line);
+        QFETCH(int, index);
+        dock->showSceneText("scene.txt", text, false);
+        QVERIFY(editor().marks().empty());
+        editor().setFocus();
+        putCursor(editor(), line, index);
+
+        QSignalSpy read(dock.get(), &SceneTextDock::bufferRead);
+        QTest::keyClick(&editor(), Qt::Key_Q);
+        QVERIFY(read.wait(10000));
+        QCOMPARE(read.count(), 1);
+        const std::vector<TextMark> marks = editor().marks();
+        QCOMPARE(marks.size(), std::size_t(1));
+        QCOMPARE(marks[0].kind, TextMark::Kind::Problem);
+        QCOMPARE(marks[0].line, std::uint64_t(line + 1));
+        QCOMPARE(marks[0].column, std::uint64_t(index + 1));
+        const QTextCursor underlined = editor().extraSelections().at(0).cursor;
+        QVERIFY(underlined.selectedText().startsWith(u'q'));
+        QCOMPARE(underlined.blockNumber(), line);
+        QVERIFY(dock->hasUnsavedEdits());
+
+        QTest::keyClick(&editor(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(waitForReading());
+        QVERIFY(editor().marks().empty());
+        QVERIFY(editor().extraSelections().isEmpty());
+        QCOMPARE(dock->text(), text);
+        QVERIFY(!dock->hasUnsavedEdits());
+    }
+
+    void aLowerCaseRecordLetterIsMarked() {
+        dock->showSceneText("scene.txt", CAMERA + SPHERE, false);
+        editor().setFocus();
+        putCursor(editor(), 1, 0);
+        QTest::keyClick(&editor(), Qt::Key_Delete);
+        QTest::keyClicks(&editor(), "s");
+        QVERIFY(waitForReading());
+        const std::vector<TextMark> marks = editor().marks();
+        QCOMPARE(marks.size(), std::size_t(1));
+        QCOMPARE(marks[0].line, std::uint64_t(2));
+        QCOMPARE(marks[0].column, std::uint64_t(1));
+        QVERIFY(marks[0].message.contains("'sphere'"));
+        const QTextCursor underlined = editor().extraSelections().at(0).cursor;
+        QCOMPARE(underlined.selectedText(), QString("sphere"));
+        QCOMPARE(dock->lastReading()->report.records.size(), std::size_t(1)); // the camera only
+    }
+
+    void hoveringANumberNamesItsField_data() {
+        QTest::addColumn<QString>("line");   // how the line starts
+        QTest::addColumn<QString>("needle"); // first found on the line
+        QTest::addColumn<int>("into");       // characters into the needle
+        QTest::addColumn<QString>("field");
+        QTest::newRow("a sphere's radius") << "Sphere(1.3"
+                                           << ") 0.8 " << 4 << "Sphere 2: radius";
+        QTest::newRow("a polygon's vertex") << "Polygon 3"
+                                            << "-9.5" << 0 << "Polygon 1, vertex 3: z";
+        QTest::newRow("the camera's up vector") << "Camera("
+                                                << "0.75" << 3 << "Camera: up vector, y";
+        QTest::newRow("a material's permittivity") << "Box("
+                                                   << " 3 " << 1 << "Box 1, material: permittivity";
+    }
+
+    // Through the tooltip's own path: the character under the mouse, then its text.
+    void hoveringANumberNamesItsField() {
+        QFETCH(QString, line);
+        QFETCH(QString, needle);
+        QFETCH(int, into);
+        QFETCH(QString, field);
+        const QByteArray secondSphere =
+            "Sphere(1.3,0.8,-3) 0.8 (0.1,0.1,0.1) 1 300 (1,1,1) 10000 1\n";
+        dock->showSceneText("scene.txt", CAMERA + SPHERE + secondSphere + LIGHT + BOX + POLYGON,
+                            false);
+        QTextBlock block = editor().document()->begin();
+        while (block.isValid() && !block.text().startsWith(line)) {
+            block = block.next();
+        }
+        QVERIFY(block.isValid());
+        const qsizetype at = block.text().indexOf(needle);
+        QVERIFY(at >= 0);
+        const int position = block.position() + int(at) + into;
+
+        const int under = editor().characterAt(middleOf(editor(), position));
+        QCOMPARE(under, position);
+        QCOMPARE(editor().toolTipAt(under), field);
+        // The blank before a number names nothing.
+        const int blank = block.position() + int(block.text().indexOf(u' '));
+        QCOMPARE(editor().toolTipAt(blank), QString());
+    }
+
+    void eachTemplateReadsBackAsItShows_data() {
+        QTest::addColumn<RecordKind>("kind");
+        for (const RecordKind kind :
+             {RecordKind::Sphere, RecordKind::Box, RecordKind::Ellipsoid, RecordKind::Octahedron,
+              RecordKind::Polygon, RecordKind::Light, RecordKind::Camera, RecordKind::Ambient,
+              RecordKind::Air}) {
+            QTest::newRow(recordKindName(kind)) << kind;
+        }
+    }
+
+    // Each template from the Insert menu goes in at the cursor on a line of its own
+    // and reads back, without a warning or a hint, as the record it shows: the
+    // numbers in its text are the very numbers of what it adds to the scene.
+    void eachTemplateReadsBackAsItShows() {
+        QFETCH(RecordKind, kind);
+        const QByteArray base = CAMERA + SPHERE;
+        dock->showSceneText("scene.txt", base, false);
+        dock->setTemplateCamera(makeCamera({4, 1, 0}, {0, 0, -1}, {0, 0.75, 0}, {2, 0, 0}));
+        putCursor(editor(), 0, int(CAMERA.size()) - 1); // the end of the camera's line
+        QAction* insert = nullptr;
+        for (QAction* action : dock->insertMenu().actions()) {
+            if (action->text() == recordKindName(kind)) {
+                insert = action;
+            }
+        }
+        QVERIFY(insert);
+        insert->trigger();
+
+        const QByteArray text = dock->text();
+        QVERIFY(text.startsWith(CAMERA) && text.endsWith(SPHERE));
+        const std::string record = text.mid(CAMERA.size(), text.size() - base.size()).toStdString();
+        QVERIFY(record.size() > 1 && record.back() == '\n' &&
+                record.find('\n') == record.size() - 1);
+
+        QSignalSpy read(dock.get(), &SceneTextDock::bufferRead);
+        dock->readBufferNow();
+        QCOMPARE(read.count(), 1);
+        const auto scene = read.at(0).at(0).value<std::shared_ptr<Scene>>();
+        const auto reading = read.at(0).at(1).value<std::shared_ptr<const SceneTextReading>>();
+        QVERIFY(reading->report.clean());
+        QVERIFY(reading->hints.empty());
+        QCOMPARE(reading->report.records.size(), std::size_t(3));
+        QCOMPARE(reading->report.records[1].kind, kind);
+        QCOMPARE(reading->report.records[1].line, std::uint64_t(2));
+
+        // What the record adds, as the buffer's scene holds it, written out again.
+        std::string added;
+        if (kind == RecordKind::Light) {
+            QCOMPARE(lightCount(*scene), 1u);
+            added = written([&](SceneWriter& w) { w.light(lightAt(*scene, 0)); });
+        } else if (kind == RecordKind::Camera) {
+            added = written([&](SceneWriter& w) { w.camera(scene->camera); });
+        } else if (kind == RecordKind::Ambient) {
+            added = written([&](SceneWriter& w) { w.ambient(scene->ambientColour); });
+        } else if (kind == RecordKind::Air) {
+            added = written([&](SceneWriter& w) { w.air(scene->air); });
+        } else {
+            QCOMPARE(objectCount(*scene), 2u);
+            added = objectText(*scene, 0);
+        }
+        QCOMPARE(numbersIn(record), numbersIn(added));
+    }
+
+    void unsavedEditsSurviveAChangeOnDisk_data() {
+        QTest::addColumn<bool>("reload");
+        QTest::newRow("keep mine") << false;
+        QTest::newRow("reload from disk") << true;
+    }
+
+    // Either choice loses nothing: "Keep mine" keeps the edits and leaves them
+    // unsaved even when undone to what the file held before; "Reload from disk"
+    // shows the file, and the edits are one undo away.
+    void unsavedEditsSurviveAChangeOnDisk() {
+        QFETCH(bool, reload);
+        const QByteArray original = CAMERA + SPHERE;
+        const QByteArray disk = CAMERA + LIGHT + SPHERE;
+        dock->showSceneText("scene.txt", original, false);
+        QVERIFY(dock->diskChangeBar().isHidden());
+        editor().setFocus();
+        putCursor(editor(), 2, 0);
+        QTest::keyClicks(&editor(), "# mine");
+        QTest::keyClick(&editor(), Qt::Key_Return);
+        const QByteArray mine = original + "# mine\n";
+        QCOMPARE(dock->text(), mine);
+        QVERIFY(dock->hasUnsavedEdits());
+
+        dock->fileChangedOutside(disk);
+        QVERIFY(!dock->diskChangeBar().isHidden());
+        QCOMPARE(dock->text(), mine);
+
+        QSignalSpy reloaded(dock.get(), &SceneTextDock::reloadedFromDisk);
+        if (reload) {
+            QTest::mouseClick(&dock->diskChangeBar().reloadButton(), Qt::LeftButton);
+            QCOMPARE(reloaded.count(), 1);
+            QCOMPARE(dock->text(), disk);
+            QVERIFY(!dock->hasUnsavedEdits());
+            editor().undo();
+            QCOMPARE(dock->text(), mine);
+            QVERIFY(dock->hasUnsavedEdits());
+        } else {
+            QTest::mouseClick(&dock->diskChangeBar().keepButton(), Qt::LeftButton);
+            QCOMPARE(reloaded.count(), 0);
+            QCOMPARE(dock->text(), mine);
+            QVERIFY(dock->hasUnsavedEdits());
+            while (editor().document()->isUndoAvailable()) {
+                editor().undo();
+            }
+            QCOMPARE(dock->text(), original);
+            QVERIFY(dock->hasUnsavedEdits()); // the file holds neither
+        }
+        QVERIFY(dock->diskChangeBar().isHidden());
+    }
+
+    // Without unsaved edits the text follows the file, and the text it held is
+    // one undo away.
+    void withoutEditsTheTextFollowsTheFile() {
+        dock->showSceneText("scene.txt", CAMERA + SPHERE, false);
+        QSignalSpy unsaved(dock.get(), &SceneTextDock::unsavedEditsChanged);
+        dock->fileChangedOutside(CAMERA + LIGHT);
+        QCOMPARE(dock->text(), CAMERA + LIGHT);
+        QVERIFY(dock->diskChangeBar().isHidden());
+        QVERIFY(!dock->hasUnsavedEdits());
+        QCOMPARE(unsaved.count(), 0);
+        QCOMPARE(dock->lastReading()->report.records.size(), std::size_t(2));
+        editor().undo();
+        QCOMPARE(dock->text(), CAMERA + SPHERE);
+    }
+
+    void aSaveLeavesNoUnsavedEdits() {
+        dock->showSceneText("scene.txt", CAMERA, false);
+        QSignalSpy unsaved(dock.get(), &SceneTextDock::unsavedEditsChanged);
+        editor().setFocus();
+        QTest::keyClicks(&editor(), "#");
+        QVERIFY(dock->hasUnsavedEdits());
+        dock->markSaved();
+        QVERIFY(!dock->hasUnsavedEdits());
+        QCOMPARE(unsaved.count(), 2);
+        QCOMPARE(unsaved.at(0).at(0).toBool(), true);
+        QCOMPARE(unsaved.at(1).at(0).toBool(), false);
+    }
+
+    void theTextKeepsEveryByte_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("editable");
+        QTest::newRow("line feeds") << CAMERA + SPHERE << true;
+        QTest::newRow("CR LF line ends") << QByteArray("# a\r\nAIr 1 1 (1,1,1)\r\n") << true;
+        QTest::newRow("no line end at the end") << QByteArray("# a\nAIr 1 1 (1,1,1)") << true;
+        QTest::newRow("UTF-8 and a no-break space")
+            << QByteArray("# caf\xc3\xa9\xc2\xa0\xe2\x82\xac\n") << true;
+        QTest::newRow("tabs and trailing blanks") << QByteArray("AIr\t1 1 (1,1,1)  \n\n") << true;
+        QTest::newRow("mixed line ends") << QByteArray("# a\r\n# b\n") << false;
+        QTest::newRow("a lone CR") << QByteArray("# a\r# b\n") << false;
+        QTest::newRow("bytes that are not UTF-8") << QByteArray("# \xff\xfe\n") << false;
+    }
+
+    // What the user did not change is written back byte for byte; a text that
+    // could not be is shown read-only rather than changed behind the user's back.
+    void theTextKeepsEveryByte() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, editable);
+        dock->showSceneText("scene.txt", text, false);
+        QCOMPARE(dock->isReadOnly(), !editable);
+        QCOMPARE(editor().isReadOnly(), !editable);
+        QCOMPARE(dock->note().startsWith("Read-only: "), !editable);
+        if (!editable) {
+            return;
+        }
+        QCOMPARE(dock->text(), text);
+        editor().setFocus();
+        editor().moveCursor(QTextCursor::End);
+        QTest::keyClicks(&editor(), "x");
+        QCOMPARE(dock->text(), text + "x");
+    }
+
+    void aHugeTextOpensReadOnly() {
+        const QByteArray line = "# a comment line that fills the text up to the size limit\n";
+        QByteArray huge;
+        while (huge.size() <= SceneTextDock::READ_ONLY_BYTES) {
+            huge += line;
+        }
+        dock->showSceneText("huge.txt", huge, false);
+        QVERIFY(dock->isReadOnly());
+        QVERIFY(editor().isReadOnly());
+        QCOMPARE(dock->note(), QString("Read-only: this scene is too large to edit here (%1 MB)")
+                                   .arg(double(huge.size()) / 1e6, 0, 'f', 1));
+        QVERIFY(!dock->note().isEmpty() && dock->findChild<QLabel*>("sceneTextNote")->isVisible());
+        QVERIFY(!dock->hasUnsavedEdits());
+
+        QSignalSpy read(dock.get(), &SceneTextDock::bufferRead);
+        editor().setFocus();
+        QTest::keyClicks(&editor(), "S");
+        QCOMPARE(dock->text().size(), huge.size());
+        dock->insertTemplate(RecordKind::Sphere);
+        QCOMPARE(dock->text().size(), huge.size());
+        QCOMPARE(read.count(), 0);
+        QVERIFY(!dock->hasUnsavedEdits());
+
+        // A scene of an ordinary size afterwards is editable again.
+        dock->showSceneText("scene.txt", CAMERA, false);
+        QVERIFY(!dock->isReadOnly());
+        QVERIFY(dock->note().isEmpty());
+    }
+
+    void aModelsTextSaysWhereItCameFrom() {
+        dock->showSceneText("teapot.obj", CAMERA + POLYGON, true);
+        QVERIFY(dock->fromModel());
+        QVERIFY(!dock->isReadOnly());
+        QVERIFY(!dock->note().isEmpty());
+        QVERIFY(!dock->hasUnsavedEdits());
+    }
+
+    // Moving the text cursor into an object's record names the object; a light or
+    // the camera names none; selecting a record from outside moves the cursor
+    // there without telling back.
+    void theCursorSelectsObjectRecords() {
+        dock->showSceneText("scene.txt", CAMERA + SPHERE + LIGHT + BOX, false);
+        QSignalSpy selected(dock.get(), &SceneTextDock::objectRecordSelected);
+        putCursor(editor(), 3, 5);
+        QCOMPARE(selected.count(), 1);
+        QCOMPARE(selected.at(0).at(0).value<std::optional<std::size_t>>(),
+                 std::optional<std::size_t>(1));
+        putCursor(editor(), 3, 9); // the same record
+        QCOMPARE(selected.count(), 1);
+        putCursor(editor(), 2, 3);
+        QCOMPARE(selected.count(), 2);
+        QCOMPARE(selected.at(1).at(0).value<std::optional<std::size_t>>(),
+                 std::optional<std::size_t>());
+
+        const std::vector<RecordPlace>& records = dock->lastReading()->report.records;
+        QCOMPARE(records.size(), std::size_t(4));
+        dock->selectRecord(records[1]); // the sphere
+        QCOMPARE(editor().textCursor().blockNumber(), 1);
+        QCOMPARE(editor().textCursor().positionInBlock(), 0);
+        QCOMPARE(selected.count(), 2);
+        // The cursor staying in the record tells nothing either.
+        putCursor(editor(), 1, 4);
+        QCOMPARE(selected.count(), 2);
+    }
+};
+
+QTEST_MAIN(SceneTextDockTest)
+#include "scene_text_dock_test.moc"
