@@ -97,6 +97,8 @@ MainWindow::MainWindow(Scene& scene, RenderOptions& options, QWidget* parent)
 
 MainWindow::~MainWindow() {
     shutdown();
+    // The dock is hidden as the window goes, after the members the hooks read.
+    disconnect(editing_->dock().toggleViewAction(), &QAction::toggled, nullptr, nullptr);
 }
 
 void MainWindow::runCommand(int identifier) {

@@ -44,17 +44,6 @@ QByteArray fileBytes(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The importer's scene as the scene writer puts it; empty when a number cannot be written.
-QByteArray sceneText(const Scene& scene) {
-    std::string text;
-    SceneWriter writer([&text](std::string_view piece) {
-        text.append(piece);
-        return true;
-    });
-    writer.scene(scene);
-    return writer.finish() ? QByteArray::fromStdString(text) : QByteArray();
-}
-
 } // namespace
 
 SceneEditing::SceneEditing(MainWindow& window, Scene& scene, StatusBar& status,
@@ -120,7 +109,8 @@ void SceneEditing::sceneLoaded(const QString& path, const LoadReport* report) {
 // Written out only when wanted: a model of a million polygons makes a long text.
 void SceneEditing::showModelText() {
     modelTextWanted_ = false;
-    const QByteArray text = sceneText(scene_);
+    const std::optional<std::string> written = sceneText(scene_);
+    const QByteArray text = written ? QByteArray::fromStdString(*written) : QByteArray();
     shownDigest_ = sceneTextDigest(text);
     dock_->showSceneText(window_.scenePath(), text, true);
 }

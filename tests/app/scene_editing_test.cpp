@@ -180,6 +180,8 @@ private slots:
         QCOMPARE(window->focusWidget(), &editor());
         QTest::keyClicks(&editor(), QStringLiteral("prndocsqe"));
         QVERIFY(editor().toPlainText().startsWith(QStringLiteral("prndocsqe")));
+        // A letter that a widget of the dock leaves alone reaches the window: still no command.
+        QTest::keyClick(&dock().diskChangeBar().keepButton(), 'p');
         QCOMPARE(started.count(), 0);
         QCOMPARE(fileChooserCalls, 0);
         QVERIFY(!dock().isHidden());
@@ -233,15 +235,19 @@ private slots:
         QVERIFY(!canvas().hasOverlay());
     }
 
-    // A letter in a number stops the reading there: the status bar says where and
-    // the picture loses the object; undone, both come back.
+    // A record letter in lower case is no record: the status bar says where and the
+    // picture loses the object; undone, both come back.
     void theStatusBarAndThePictureFollowTheText() {
         openScene(ODD_BYTES);
         showDock();
         QCOMPARE(objectCount(*scene), 1u);
-        typeAt(positionOf(ODD_BYTES, "2 (0.8"), QStringLiteral("x"));
+        QTextCursor cursor = editor().textCursor();
+        cursor.setPosition(positionOf(ODD_BYTES, "Sphere"));
+        cursor.setPosition(cursor.position() + 1, QTextCursor::KeepAnchor);
+        editor().setTextCursor(cursor);
+        QTest::keyClicks(&editor(), QStringLiteral("s"));
         waitForFullFrame([&] { dock().readBufferNow(); });
-        QVERIFY2(window->statusArea().problem().startsWith(QStringLiteral("scene.txt:4:17: ")),
+        QVERIFY2(window->statusArea().problem().startsWith(QStringLiteral("scene.txt:4:1: ")),
                  qPrintable(window->statusArea().problem()));
         QCOMPARE(objectCount(*scene), 0u);
         editor().undo();
@@ -346,7 +352,7 @@ private slots:
     void quitWithUnsavedEditsAsksAndCancelKeepsTheWindow() {
         openScene(EVERY_KIND);
         showDock();
-        typeAt(0, QStringLiteral("# mine\n"));
+        typeAt(positionOf(EVERY_KIND, "# between") + 1, QStringLiteral(" mine"));
         answers = {Choice::Cancel};
         // A quit that went ahead ends the loop with 0 before the queued exit with 7.
         const int exitCode = runWithScript(*window, [&] {
@@ -369,7 +375,7 @@ private slots:
         showDock();
         QVERIFY(dock().fromModel());
         QVERIFY(dock().text().contains("Polygon"));
-        typeAt(0, QStringLiteral("# from a triangle\n"));
+        QTextCursor(editor().document()).insertText(QStringLiteral("# from a triangle\n"));
         const QByteArray text = dock().text();
         // Cancelled: nothing written anywhere.
         QTest::keyClick(&editor(), Qt::Key_S, Qt::ControlModifier);
