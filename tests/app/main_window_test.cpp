@@ -228,7 +228,7 @@ private slots:
         QTest::newRow("Ctrl+R") << int(Qt::Key_R) << int(Qt::ControlModifier) << "\x12";
         QTest::newRow("Alt+O") << int(Qt::Key_O) << int(Qt::AltModifier) << "o";
         QTest::newRow("Alt+N") << int(Qt::Key_N) << int(Qt::AltModifier) << "n";
-        QTest::newRow("Ctrl+S") << int(Qt::Key_S) << int(Qt::ControlModifier) << "\x13";
+        QTest::newRow("Ctrl+P") << int(Qt::Key_P) << int(Qt::ControlModifier) << "\x10";
     }
 
     void otherKeysDoNothing() {
