@@ -75,11 +75,33 @@ SceneEditing::SceneEditing(MainWindow& window, Scene& scene, StatusBar& status,
 }
 
 void SceneEditing::toggleDock() {
-    dock_->setVisible(dock_->isHidden());
+    if (dock_->isHidden()) {
+        showDock();
+    } else {
+        dock_->hide();
+        if (widened_ > 0 && !window_.isMaximized() && !window_.isFullScreen()) {
+            window_.resize(window_.width() - widened_, window_.height());
+        }
+        widened_ = 0;
+    }
+}
+
+// The window grows by the dock's width, so the picture keeps its room.
+void SceneEditing::showDock() {
+    if (!dock_->isHidden()) {
+        return;
+    }
+    const bool grow = window_.isVisible() && !window_.isMaximized() && !window_.isFullScreen() &&
+                      !dock_->isFloating();
+    dock_->show();
+    if (grow) {
+        widened_ = dock_->sizeHint().width();
+        window_.resize(window_.width() + widened_, window_.height());
+    }
 }
 
 void SceneEditing::editText() {
-    dock_->show();
+    showDock();
     dock_->raise();
     dock_->editor().setFocus(Qt::ShortcutFocusReason);
 }

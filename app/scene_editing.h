@@ -66,6 +66,7 @@ private:
     void outlineObject(std::optional<std::size_t> objectIndex);
     void refreshOutline();
     void showModelText();
+    void showDock();
     void showProblem(const QString& path, const LoadReport& report);
 
     MainWindow& window_;
@@ -77,6 +78,7 @@ private:
     std::vector<RecordPlace> records_; // of the text the window's scene was read from
     QByteArray shownDigest_;           // of that text
     bool modelTextWanted_ = false;     // a model is open and the dock has not got its text yet
+    int widened_ = 0;                  // what showing the dock added to the window's width
     std::optional<std::size_t> outlined_;
     Camera outlineCamera_;              // the view the outline was drawn for
     std::uint64_t sceneGeneration_ = 0; // counts the scenes swapped in

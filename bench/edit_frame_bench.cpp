@@ -129,7 +129,8 @@ int main(int argc, char* argv[]) {
     QObject::connect(&window.navigator(), &rt::CameraNavigator::quickFrameShown, [&] {
         toQuickFrame.push_back(static_cast<double>(clock.nsecsElapsed()) * 1e-6);
         if (++done == options.keystrokes) {
-            QApplication::quit();
+            // Not quit(): that closes the window, which asks about the unsaved edits.
+            QCoreApplication::exit(0);
         } else {
             QTimer::singleShot(0, keystroke);
         }
