@@ -153,9 +153,8 @@ constexpr std::uint32_t partFirstField(RecordKind kind, std::size_t partIndex) {
     return field;
 }
 
-// The first field of the part called `name`, inside the material too. Checked
-// when the program is compiled: a name the kind lacks does not compile.
-consteval std::uint32_t fieldOf(RecordKind kind, std::string_view name) {
+// The first field of the part called `name`, inside the material too.
+constexpr std::uint32_t findField(RecordKind kind, std::string_view name) {
     std::uint32_t field = 0;
     for (const RecordPart& part : recordLayout(kind).parts) {
         if (part.type == PartType::Material) {
@@ -173,6 +172,22 @@ consteval std::uint32_t fieldOf(RecordKind kind, std::string_view name) {
     }
     throw "no part of this name";
 }
+
+// A part's name as a template argument.
+template <std::size_t N> struct PartName {
+    char text[N]{};
+    constexpr PartName(const char (&name)[N]) {
+        for (std::size_t i = 0; i < N; ++i) {
+            text[i] = name[i];
+        }
+    }
+    constexpr std::string_view view() const { return {text, N - 1}; }
+};
+
+// FIELD<RecordKind::Sphere, "radius">: found when the program is compiled, so a
+// name that the kind lacks does not compile.
+template <RecordKind K, PartName Name>
+inline constexpr std::uint32_t FIELD = findField(K, Name.view());
 
 // Non-blank characters between the letters and the first number: the filler
 // and a first vector's opening separator.
@@ -257,7 +272,8 @@ inline constexpr std::array<std::int8_t, 256> ONE_LETTER_KINDS = [] {
 // The two-letter record that `first` then `second` start.
 constexpr bool startsRecord(char first, char second, RecordKind& kind) {
     for (const RecordLayout& layout : record_table::LAYOUTS) {
-        if (layout.letters[0] == first && layout.letters[1] == second) {
+        if (layout.letters[0] == first && layout.letters[1] != '\0' &&
+            layout.letters[1] == second) {
             kind = layout.kind;
             return true;
         }
