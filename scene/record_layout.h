@@ -197,6 +197,17 @@ constexpr int firstNumberAfter(RecordKind kind) {
     return layout.filler + (vectorFirst ? 1 : 0);
 }
 
+// What a writer puts before a record's first part: the usual spelling without a
+// first vector's opening bracket, which the vector brings ("Sphere", "AIr ").
+constexpr std::string_view recordWord(RecordKind kind) {
+    const RecordLayout& layout = recordLayout(kind);
+    std::string_view word = layout.spelling;
+    if (!layout.parts.empty() && layout.parts[0].type == PartType::Vector) {
+        word.remove_suffix(1);
+    }
+    return word;
+}
+
 namespace record_table {
 
 template <RecordKind K> constexpr std::array<RecordField, fieldCount(K)> flattenFields() {
