@@ -2,6 +2,7 @@
 // read again, what happens when the file changes outside, and the templates.
 #include "app/scene_text_dock.h"
 
+#include <memory>
 #include <string_view>
 
 #include <QLabel>
@@ -95,6 +96,16 @@ SceneTextDock::SceneTextDock(QWidget* parent)
     layout->addWidget(diskChangeBar_);
     layout->addWidget(editor_, 1);
     setWidget(content);
+    setFocusProxy(editor_);
+
+    // The editor's own context menu, with the templates at the end.
+    editor_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(editor_, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        std::unique_ptr<QMenu> menu(editor_->createStandardContextMenu(at));
+        menu->addSeparator();
+        menu->addMenu(insertMenu_)->setEnabled(!readOnly_);
+        menu->exec(editor_->viewport()->mapToGlobal(at));
+    });
 
     pause_.setSingleShot(true);
     pause_.setInterval(PAUSE_MS);

@@ -7,12 +7,15 @@
 #include <vector>
 
 #include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QToolTip>
 
 #include "app/disk_change_bar.h"
 #include "app/scene_text_dock.h"
@@ -203,9 +206,13 @@ private slots:
         QVERIFY(at >= 0);
         const int position = block.position() + int(at) + into;
 
-        const int under = editor().characterAt(middleOf(editor(), position));
+        const QPoint point = middleOf(editor(), position);
+        const int under = editor().characterAt(point);
         QCOMPARE(under, position);
         QCOMPARE(editor().toolTipAt(under), field);
+        QHelpEvent help(QEvent::ToolTip, point, editor().viewport()->mapToGlobal(point));
+        QApplication::sendEvent(editor().viewport(), &help);
+        QTRY_COMPARE(QToolTip::text(), field);
         // The blank before a number names nothing.
         const int blank = block.position() + int(block.text().indexOf(u' '));
         QCOMPARE(editor().toolTipAt(blank), QString());
