@@ -378,7 +378,9 @@ private slots:
     void theTextKeepsEveryByte() {
         QFETCH(QByteArray, text);
         QFETCH(bool, editable);
+        dock->showSceneText("before.txt", CAMERA, false);
         dock->showSceneText("scene.txt", text, false);
+        QVERIFY(!editor().document()->isUndoAvailable()); // no way back to another file
         QCOMPARE(dock->isReadOnly(), !editable);
         QCOMPARE(editor().isReadOnly(), !editable);
         QCOMPARE(dock->note().startsWith("Read-only: "), !editable);
