@@ -145,13 +145,14 @@ void SceneTextDock::showSceneText(const QString& path, const QByteArray& text, b
     if (readOnly_) {
         note = tr("Read-only: this scene is too large to edit here (%1 MB)")
                    .arg(megabytes(text.size()));
-    } else if (this->text() != text) {
+    } else if (bufferBytes() != text) {
         // Mixed line ends or bytes that are not UTF-8: editing would change them.
         readOnly_ = true;
         note = tr("Read-only: this scene's line ends or characters cannot be kept exactly here");
     } else if (fromModel) {
         note = tr("Imported from a model file: save it as a scene to keep it");
     }
+    readOnlyText_ = readOnly_ ? text : QByteArray();
     editor_->setReadOnly(readOnly_);
     insertButton_->setEnabled(!readOnly_);
     setNote(note);
@@ -163,6 +164,13 @@ void SceneTextDock::showSceneText(const QString& path, const QByteArray& text, b
 }
 
 QByteArray SceneTextDock::text() const {
+    if (readOnly_) {
+        return readOnlyText_; // exactly the bytes shown, whatever the editor made of them
+    }
+    return bufferBytes();
+}
+
+QByteArray SceneTextDock::bufferBytes() const {
     QString text = editor_->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, u'\n');
     text.replace(QChar::LineSeparator, u'\n');

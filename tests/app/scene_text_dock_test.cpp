@@ -384,10 +384,10 @@ private slots:
         QCOMPARE(dock->isReadOnly(), !editable);
         QCOMPARE(editor().isReadOnly(), !editable);
         QCOMPARE(dock->note().startsWith("Read-only: "), !editable);
+        QCOMPARE(dock->text(), text);
         if (!editable) {
             return;
         }
-        QCOMPARE(dock->text(), text);
         editor().setFocus();
         editor().moveCursor(QTextCursor::End);
         QTest::keyClicks(&editor(), "x");
@@ -409,11 +409,13 @@ private slots:
         QVERIFY(!dock->hasUnsavedEdits());
 
         QSignalSpy read(dock.get(), &SceneTextDock::bufferRead);
+        const int characters = editor().document()->characterCount();
         editor().setFocus();
         QTest::keyClicks(&editor(), "S");
-        QCOMPARE(dock->text().size(), huge.size());
+        QCOMPARE(editor().document()->characterCount(), characters);
         dock->insertTemplate(RecordKind::Sphere);
-        QCOMPARE(dock->text().size(), huge.size());
+        QCOMPARE(editor().document()->characterCount(), characters);
+        QCOMPARE(dock->text(), huge);
         QCOMPARE(read.count(), 0);
         QVERIFY(!dock->hasUnsavedEdits());
 
