@@ -130,7 +130,10 @@ void SceneTextDock::showSceneText(const QString& path, const QByteArray& text, b
     fromModel_ = fromModel;
     diskDiffers_ = false;
     reading_.reset();
-    selectedObject_.reset();
+    if (selectedObject_) {
+        selectedObject_.reset();
+        emit objectRecordSelected(std::nullopt); // the record is gone with the text
+    }
     readOnly_ = !fitsEditing(text);
     // Colouring a huge text would stall the window for seconds.
     highlighter_->setDocument(readOnly_ ? nullptr : editor_->document());
@@ -249,7 +252,6 @@ void SceneTextDock::keepMine() {
     hideDiskChangeBar();
     diskDiffers_ = true; // even undone to the last saved text, it is not what the file holds
     updateUnsaved();
-    readBuffer(true); // the picture shows the text kept, not the file
 }
 
 void SceneTextDock::hideDiskChangeBar() {

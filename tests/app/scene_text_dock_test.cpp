@@ -459,6 +459,12 @@ private slots:
         // The cursor staying in the record tells nothing either.
         putCursor(editor(), 1, 4);
         QCOMPARE(selected.count(), 2);
+
+        // Another text: the record selected is gone.
+        dock->showSceneText("other.txt", CAMERA, false);
+        QCOMPARE(selected.count(), 3);
+        QCOMPARE(selected.at(2).at(0).value<std::optional<std::size_t>>(),
+                 std::optional<std::size_t>());
     }
 };
 
