@@ -281,6 +281,44 @@ private slots:
         QCOMPARE(numbersIn(record), numbersIn(added));
     }
 
+    void aTemplateGoesOnALineOfItsOwn_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QByteArray>("before"); // the template goes between these
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("at a line's start")
+            << QByteArray("# a\n# b\n") << 1 << 0 << QByteArray("# a\n") << QByteArray("# b\n");
+        QTest::newRow("at a line's end")
+            << QByteArray("# a\n# b\n") << 0 << 3 << QByteArray("# a\n") << QByteArray("# b\n");
+        QTest::newRow("inside a line")
+            << QByteArray("# ab\n") << 0 << 3 << QByteArray("# a\n") << QByteArray("b\n");
+        QTest::newRow("after a last line without a line end")
+            << QByteArray("# a") << 0 << 3 << QByteArray("# a\n") << QByteArray();
+        QTest::newRow("into an empty text")
+            << QByteArray() << 0 << 0 << QByteArray() << QByteArray();
+    }
+
+    void aTemplateGoesOnALineOfItsOwn() {
+        QFETCH(QByteArray, text);
+        QFETCH(int, line);
+        QFETCH(int, index);
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        const Camera camera = defaultCamera();
+        dock->showSceneText("scene.txt", text, false);
+        dock->setTemplateCamera(camera);
+        putCursor(editor(), line, index);
+        dock->insertTemplate(RecordKind::Sphere);
+        const QByteArray record =
+            QByteArray::fromStdString(recordTemplate(RecordKind::Sphere, camera));
+        QCOMPARE(dock->text(), before + record + after);
+        // The cursor waits at the record's start, and one undo takes it all back.
+        QCOMPARE(editor().textCursor().position(), int(before.size()));
+        editor().undo();
+        QCOMPARE(dock->text(), text);
+    }
+
     void unsavedEditsSurviveAChangeOnDisk_data() {
         QTest::addColumn<bool>("reload");
         QTest::newRow("keep mine") << false;
