@@ -4,6 +4,7 @@
 
 #include <QFontDatabase>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTextBlock>
 #include <QToolTip>
@@ -215,6 +216,18 @@ int SceneTextEditor::characterAt(QPoint viewportPoint) const {
         }
     }
     return -1;
+}
+
+void SceneTextEditor::keyPressEvent(QKeyEvent* event) {
+    QPlainTextEdit::keyPressEvent(event);
+    // A read-only text ignores typed letters, which would then reach the window
+    // as its one-key commands: here letters are text, even when they cannot be typed.
+    const bool typed =
+        !event->text().isEmpty() && event->text().front().isPrint() &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (isReadOnly() && typed) {
+        event->accept();
+    }
 }
 
 bool SceneTextEditor::viewportEvent(QEvent* event) {

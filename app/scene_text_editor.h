@@ -62,6 +62,7 @@ public:
     void paintLineNumbers(QPaintEvent& event);
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
