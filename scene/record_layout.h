@@ -153,9 +153,8 @@ constexpr std::uint32_t partFirstField(RecordKind kind, std::size_t partIndex) {
     return field;
 }
 
-// The first field of the part called `name`, inside the material too. Checked
-// when the program is compiled: a name the kind lacks does not compile.
-consteval std::uint32_t fieldOf(RecordKind kind, std::string_view name) {
+// The first field of the part called `name`, inside the material too.
+constexpr std::uint32_t findField(RecordKind kind, std::string_view name) {
     std::uint32_t field = 0;
     for (const RecordPart& part : recordLayout(kind).parts) {
         if (part.type == PartType::Material) {
@@ -174,12 +173,39 @@ consteval std::uint32_t fieldOf(RecordKind kind, std::string_view name) {
     throw "no part of this name";
 }
 
+// A part's name as a template argument.
+template <std::size_t N> struct PartName {
+    char text[N]{};
+    constexpr PartName(const char (&name)[N]) {
+        for (std::size_t i = 0; i < N; ++i) {
+            text[i] = name[i];
+        }
+    }
+    constexpr std::string_view view() const { return {text, N - 1}; }
+};
+
+// FIELD<RecordKind::Sphere, "radius">: found when the program is compiled, so a
+// name that the kind lacks does not compile.
+template <RecordKind K, PartName Name>
+inline constexpr std::uint32_t FIELD = findField(K, Name.view());
+
 // Non-blank characters between the letters and the first number: the filler
 // and a first vector's opening separator.
 constexpr int firstNumberAfter(RecordKind kind) {
     const RecordLayout& layout = recordLayout(kind);
     const bool vectorFirst = !layout.parts.empty() && layout.parts[0].type == PartType::Vector;
     return layout.filler + (vectorFirst ? 1 : 0);
+}
+
+// What a writer puts before a record's first part: the usual spelling without a
+// first vector's opening bracket, which the vector brings ("Sphere", "AIr ").
+constexpr std::string_view recordWord(RecordKind kind) {
+    const RecordLayout& layout = recordLayout(kind);
+    std::string_view word = layout.spelling;
+    if (!layout.parts.empty() && layout.parts[0].type == PartType::Vector) {
+        word.remove_suffix(1);
+    }
+    return word;
 }
 
 namespace record_table {
@@ -257,7 +283,8 @@ inline constexpr std::array<std::int8_t, 256> ONE_LETTER_KINDS = [] {
 // The two-letter record that `first` then `second` start.
 constexpr bool startsRecord(char first, char second, RecordKind& kind) {
     for (const RecordLayout& layout : record_table::LAYOUTS) {
-        if (layout.letters[0] == first && layout.letters[1] == second) {
+        if (layout.letters[0] == first && layout.letters[1] != '\0' &&
+            layout.letters[1] == second) {
             kind = layout.kind;
             return true;
         }

@@ -19,7 +19,9 @@
 
 namespace rt::record_reader {
 
-// The loader's own reading notes nothing beyond the report.
+// What the reader tells a sink: nothing, as for the loader's own reading. A sink
+// with NOTES_FIELDS set hears beginRecord(kind) as a record's fields start and
+// number(startOffset, endOffset, field, vertex) for each number read.
 struct NoFieldNotes {
     static constexpr bool NOTES_FIELDS = false;
 };
@@ -274,9 +276,9 @@ template <RecordKind K> struct RecordNumbers {
         return {values[field], values[field + 1], values[field + 2]};
     }
     Material material() const {
-        return makeMaterial(vector(fieldOf(K, "colour")), number(fieldOf(K, "reflectivity")),
-                            number(fieldOf(K, "shininess")), vector(fieldOf(K, "attenuation")),
-                            number(fieldOf(K, "permittivity")), number(fieldOf(K, "permeability")));
+        return makeMaterial(vector(FIELD<K, "colour">), number(FIELD<K, "reflectivity">),
+                            number(FIELD<K, "shininess">), vector(FIELD<K, "attenuation">),
+                            number(FIELD<K, "permittivity">), number(FIELD<K, "permeability">));
     }
 };
 
@@ -353,9 +355,9 @@ RecordNumbers<K> readNumbers(Reader& in, std::vector<Vector3>& vertices) {
 // The point a solid's axes start from.
 template <RecordKind K> constexpr std::uint32_t solidPoint() {
     if constexpr (K == RecordKind::Box) {
-        return fieldOf(K, "corner");
+        return FIELD<K, "corner">;
     } else {
-        return fieldOf(K, "centre");
+        return FIELD<K, "centre">;
     }
 }
 
@@ -364,8 +366,8 @@ template <RecordKind K, typename Reader, typename MakeGeometry>
 void readSolid(Reader& in, Scene& scene, std::vector<Vector3>& vertices, MakeGeometry make) {
     const RecordNumbers<K> n = readNumbers<K>(in, vertices);
     addObject(scene,
-              makeSceneObject(make(n.vector(solidPoint<K>()), n.vector(fieldOf(K, "axis 1")),
-                                   n.vector(fieldOf(K, "axis 2")), n.vector(fieldOf(K, "axis 3"))),
+              makeSceneObject(make(n.vector(solidPoint<K>()), n.vector(FIELD<K, "axis 1">),
+                                   n.vector(FIELD<K, "axis 2">), n.vector(FIELD<K, "axis 3">)),
                               n.material()));
 }
 
@@ -374,7 +376,7 @@ void readSphere(Reader& in, Scene& scene, std::vector<Vector3>& vertices) {
     constexpr RecordKind K = RecordKind::Sphere;
     const RecordNumbers<K> n = readNumbers<K>(in, vertices);
     addObject(scene, makeSceneObject(
-                         makeSphere(n.vector(fieldOf(K, "centre")), n.number(fieldOf(K, "radius"))),
+                         makeSphere(n.vector(FIELD<K, "centre">), n.number(FIELD<K, "radius">)),
                          n.material()));
 }
 
@@ -389,9 +391,9 @@ void readLight(Reader& in, Scene& scene, std::vector<Vector3>& vertices) {
     constexpr RecordKind K = RecordKind::Light;
     const RecordNumbers<K> n = readNumbers<K>(in, vertices);
     Light light;
-    light.position = n.vector(fieldOf(K, "position"));
-    light.colour = n.vector(fieldOf(K, "colour"));
-    light.radius = n.number(fieldOf(K, "radius"));
+    light.position = n.vector(FIELD<K, "position">);
+    light.colour = n.vector(FIELD<K, "colour">);
+    light.radius = n.number(FIELD<K, "radius">);
     addLight(scene, light);
 }
 
@@ -399,22 +401,22 @@ template <typename Reader>
 void readCamera(Reader& in, Scene& scene, std::vector<Vector3>& vertices) {
     constexpr RecordKind K = RecordKind::Camera;
     const RecordNumbers<K> n = readNumbers<K>(in, vertices);
-    setCamera(scene, n.vector(fieldOf(K, "window centre")), n.vector(fieldOf(K, "right vector")),
-              n.vector(fieldOf(K, "up vector")), n.vector(fieldOf(K, "eye offset")));
+    setCamera(scene, n.vector(FIELD<K, "window centre">), n.vector(FIELD<K, "right vector">),
+              n.vector(FIELD<K, "up vector">), n.vector(FIELD<K, "eye offset">));
 }
 
 template <typename Reader> void readAir(Reader& in, Scene& scene, std::vector<Vector3>& vertices) {
     constexpr RecordKind K = RecordKind::Air;
     const RecordNumbers<K> n = readNumbers<K>(in, vertices);
-    setAir(scene, n.number(fieldOf(K, "permittivity")), n.number(fieldOf(K, "permeability")),
-           n.vector(fieldOf(K, "attenuation")));
+    setAir(scene, n.number(FIELD<K, "permittivity">), n.number(FIELD<K, "permeability">),
+           n.vector(FIELD<K, "attenuation">));
 }
 
 template <typename Reader>
 void readAmbient(Reader& in, Scene& scene, std::vector<Vector3>& vertices) {
     constexpr RecordKind K = RecordKind::Ambient;
     const RecordNumbers<K> n = readNumbers<K>(in, vertices);
-    setAmbient(scene, n.vector(fieldOf(K, "colour")));
+    setAmbient(scene, n.vector(FIELD<K, "colour">));
 }
 
 // After 'A', the letter that picks a two-letter record; any other drops the pair.

@@ -71,12 +71,12 @@ private:
 };
 
 template <RecordKind K> void setMaterial(ValueWriter& out) {
-    out.vector(fieldOf(K, "colour"), {0.8, 0.8, 0.8});
-    out.number(fieldOf(K, "reflectivity"), 0.2);
-    out.number(fieldOf(K, "shininess"), 40);
-    out.vector(fieldOf(K, "attenuation"), {1, 1, 1});
-    out.number(fieldOf(K, "permittivity"), 1);
-    out.number(fieldOf(K, "permeability"), 1);
+    out.vector(FIELD<K, "colour">, {0.8, 0.8, 0.8});
+    out.number(FIELD<K, "reflectivity">, 0.2);
+    out.number(FIELD<K, "shininess">, 40);
+    out.vector(FIELD<K, "attenuation">, {1, 1, 1});
+    out.number(FIELD<K, "permittivity">, 1);
+    out.number(FIELD<K, "permeability">, 1);
 }
 
 // A point and three axes along the view; the box's point is its corner.
@@ -89,13 +89,13 @@ void setSolid(ValueWriter& out, const Placement& p, Vector3 a1, Vector3 a2, Vect
         if (dot(cross(a1, a2), a3) < 0.0) {
             a3 = -a3; // a mirrored view
         }
-        out.vector(fieldOf(K, "corner"), tidy(p.centre - (a1 + a2 + a3) * 0.5));
+        out.vector(FIELD<K, "corner">, tidy(p.centre - (a1 + a2 + a3) * 0.5));
     } else {
-        out.vector(fieldOf(K, "centre"), tidy(p.centre));
+        out.vector(FIELD<K, "centre">, tidy(p.centre));
     }
-    out.vector(fieldOf(K, "axis 1"), a1);
-    out.vector(fieldOf(K, "axis 2"), a2);
-    out.vector(fieldOf(K, "axis 3"), a3);
+    out.vector(FIELD<K, "axis 1">, a1);
+    out.vector(FIELD<K, "axis 2">, a2);
+    out.vector(FIELD<K, "axis 3">, a3);
     setMaterial<K>(out);
 }
 
@@ -108,32 +108,32 @@ void setValues(RecordValues& values, const Camera& camera) {
         break;
     case RecordKind::Camera: {
         constexpr RecordKind K = RecordKind::Camera;
-        out.vector(fieldOf(K, "window centre"), camera.windowCentre);
-        out.vector(fieldOf(K, "right vector"), camera.right);
-        out.vector(fieldOf(K, "up vector"), -camera.down);
-        out.vector(fieldOf(K, "eye offset"), camera.eyeOffset);
+        out.vector(FIELD<K, "window centre">, camera.windowCentre);
+        out.vector(FIELD<K, "right vector">, camera.right);
+        out.vector(FIELD<K, "up vector">, -camera.down);
+        out.vector(FIELD<K, "eye offset">, camera.eyeOffset);
         break;
     }
     case RecordKind::Ambient:
-        out.vector(fieldOf(RecordKind::Ambient, "colour"), {0.1, 0.1, 0.1});
+        out.vector(FIELD<RecordKind::Ambient, "colour">, {0.1, 0.1, 0.1});
         break;
     case RecordKind::Air: {
         constexpr RecordKind K = RecordKind::Air;
-        out.number(fieldOf(K, "permittivity"), 1);
-        out.number(fieldOf(K, "permeability"), 1);
-        out.vector(fieldOf(K, "attenuation"), {1, 1, 1});
+        out.number(FIELD<K, "permittivity">, 1);
+        out.number(FIELD<K, "permeability">, 1);
+        out.vector(FIELD<K, "attenuation">, {1, 1, 1});
         break;
     }
     case RecordKind::Light: {
         constexpr RecordKind K = RecordKind::Light;
-        out.vector(fieldOf(K, "position"), tidy(eyePoint(camera) + (p.up + p.right) * p.size));
-        out.vector(fieldOf(K, "colour"), {1, 1, 1});
-        out.number(fieldOf(K, "radius"), tidy(s * 0.2));
+        out.vector(FIELD<K, "position">, tidy(eyePoint(camera) + (p.up + p.right) * p.size));
+        out.vector(FIELD<K, "colour">, {1, 1, 1});
+        out.number(FIELD<K, "radius">, tidy(s * 0.2));
         break;
     }
     case RecordKind::Sphere:
-        out.vector(fieldOf(RecordKind::Sphere, "centre"), tidy(p.centre));
-        out.number(fieldOf(RecordKind::Sphere, "radius"), tidy(s));
+        out.vector(FIELD<RecordKind::Sphere, "centre">, tidy(p.centre));
+        out.number(FIELD<RecordKind::Sphere, "radius">, tidy(s));
         setMaterial<RecordKind::Sphere>(out);
         break;
     case RecordKind::Box:

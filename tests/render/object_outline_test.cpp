@@ -29,6 +29,17 @@ const std::string SPHERE_BEFORE_BOX =
 const std::string WALL = "Camera(0,0,0) (1,0,0) (0,1,0) (0,0,1)\n"
                          "Box(-50,-50,-6) (100,0,0) (0,100,0) (0,0,1) (1,1,1) 0 1 (1,1,1) 1 1\n";
 
+// A beam beside the camera reaching behind the eye: its bounds do not project.
+const std::string BEAM = "Camera(0,0,0) (1,0,0) (0,1,0) (0,0,1)\n"
+                         "Box(1,-0.5,-50) (1,0,0) (0,1,0) (0,0,100) (1,1,1) 0 1 (1,1,1) 1 1\n";
+
+// A camera whose vectors are neither perpendicular nor of one length, an
+// ellipsoid and a triangle crossing it.
+const std::string TILTED =
+    "Camera(0.3,-0.2,0.5) (0.9,0.2,0.1) (-0.1,0.8,0.3) (0.2,-0.1,1.3)\n"
+    "Ellipsoid(-0.3,0.1,-3.4) (0.6,0,0.2) (0,0.4,0) (0.1,0,0.5) (1,1,1) 0 1 (1,1,1) 1 1\n"
+    "Polygon 3 (-1.5,-0.8,-4) (0.5,-1,-2.2) (-0.5,0.9,-3.9) (1,1,1) 0 1 (1,1,1) 1 1\n";
+
 Scene sceneOf(const std::string& text) {
     Scene scene;
     std::istringstream input(text);
@@ -87,7 +98,10 @@ INSTANTIATE_TEST_SUITE_P(SmallScenes, ObjectOutline,
                          testing::Values(OutlineCase{"SphereInFront", &SPHERE_BEFORE_BOX, 0},
                                          OutlineCase{"BoxBehind", &SPHERE_BEFORE_BOX, 1},
                                          OutlineCase{"NoSuchObject", &SPHERE_BEFORE_BOX, 7},
-                                         OutlineCase{"WallFillingTheView", &WALL, 0}),
+                                         OutlineCase{"WallFillingTheView", &WALL, 0},
+                                         OutlineCase{"BeamReachingBehindTheEye", &BEAM, 0},
+                                         OutlineCase{"EllipsoidSeenAskew", &TILTED, 0},
+                                         OutlineCase{"TriangleSeenAskew", &TILTED, 1}),
                          [](const testing::TestParamInfo<OutlineCase>& info) {
                              return std::string(info.param.name);
                          });
