@@ -2,6 +2,7 @@
 // read again, what happens when the file changes outside, and the templates.
 #include "app/scene_text_dock.h"
 
+#include <memory>
 #include <string_view>
 
 #include <QLabel>
@@ -95,6 +96,16 @@ SceneTextDock::SceneTextDock(QWidget* parent)
     layout->addWidget(diskChangeBar_);
     layout->addWidget(editor_, 1);
     setWidget(content);
+    setFocusProxy(editor_);
+
+    // The editor's own context menu, with the templates at the end.
+    editor_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(editor_, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        std::unique_ptr<QMenu> menu(editor_->createStandardContextMenu(at));
+        menu->addSeparator();
+        menu->addMenu(insertMenu_)->setEnabled(!readOnly_);
+        menu->exec(editor_->viewport()->mapToGlobal(at));
+    });
 
     pause_.setSingleShot(true);
     pause_.setInterval(PAUSE_MS);
@@ -119,7 +130,10 @@ void SceneTextDock::showSceneText(const QString& path, const QByteArray& text, b
     fromModel_ = fromModel;
     diskDiffers_ = false;
     reading_.reset();
-    selectedObject_.reset();
+    if (selectedObject_) {
+        selectedObject_.reset();
+        emit objectRecordSelected(std::nullopt); // the record is gone with the text
+    }
     readOnly_ = !fitsEditing(text);
     // Colouring a huge text would stall the window for seconds.
     highlighter_->setDocument(readOnly_ ? nullptr : editor_->document());
@@ -134,13 +148,14 @@ void SceneTextDock::showSceneText(const QString& path, const QByteArray& text, b
     if (readOnly_) {
         note = tr("Read-only: this scene is too large to edit here (%1 MB)")
                    .arg(megabytes(text.size()));
-    } else if (this->text() != text) {
+    } else if (bufferBytes() != text) {
         // Mixed line ends or bytes that are not UTF-8: editing would change them.
         readOnly_ = true;
         note = tr("Read-only: this scene's line ends or characters cannot be kept exactly here");
     } else if (fromModel) {
         note = tr("Imported from a model file: save it as a scene to keep it");
     }
+    readOnlyText_ = readOnly_ ? text : QByteArray();
     editor_->setReadOnly(readOnly_);
     insertButton_->setEnabled(!readOnly_);
     setNote(note);
@@ -152,6 +167,13 @@ void SceneTextDock::showSceneText(const QString& path, const QByteArray& text, b
 }
 
 QByteArray SceneTextDock::text() const {
+    if (readOnly_) {
+        return readOnlyText_; // exactly the bytes shown, whatever the editor made of them
+    }
+    return bufferBytes();
+}
+
+QByteArray SceneTextDock::bufferBytes() const {
     QString text = editor_->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, u'\n');
     text.replace(QChar::LineSeparator, u'\n');
@@ -230,7 +252,6 @@ void SceneTextDock::keepMine() {
     hideDiskChangeBar();
     diskDiffers_ = true; // even undone to the last saved text, it is not what the file holds
     updateUnsaved();
-    readBuffer(true); // the picture shows the text kept, not the file
 }
 
 void SceneTextDock::hideDiskChangeBar() {

@@ -84,6 +84,8 @@ private:
     // Replaces the whole buffer as one edit the user can undo; the result is unmodified.
     void replaceBufferUndoably(const QByteArray& text);
     bool fitsEditing(const QByteArray& text) const;
+    // The editor's text as UTF-8 with the file's line ends.
+    QByteArray bufferBytes() const;
     void setNote(const QString& note);
     void hideDiskChangeBar();
     void reloadFromDisk();
@@ -103,10 +105,12 @@ private:
     QString path_;
     bool fromModel_ = false;
     bool readOnly_ = false;
-    bool showing_ = false;         // the text is being put in, not typed
-    bool diskDiffers_ = false;     // "Keep mine": the file no longer holds the saved text
-    QByteArray pendingDiskText_;   // what the file holds while the bar is shown
-    bool unsaved_ = false;         // as last announced
+    bool showing_ = false;     // the text is being put in, not typed
+    bool diskDiffers_ = false; // "Keep mine": the file no longer holds the saved text
+    QByteArray pendingDiskText_;
+    QByteArray readOnlyText_; // the text shown read-only, as given   // what the file holds while
+                              // the bar is shown
+    bool unsaved_ = false;    // as last announced
     bool selectingRecord_ = false; // the cursor moves for selectRecord
     std::optional<std::size_t> selectedObject_;
     std::shared_ptr<const SceneTextReading> reading_;

@@ -4,6 +4,7 @@
 
 #include <QFontDatabase>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTextBlock>
 #include <QToolTip>
@@ -140,14 +141,12 @@ QTextCursor SceneTextEditor::markCursor(const TextMark& mark) const {
 void SceneTextEditor::setMarks(const std::vector<TextMark>& marks) {
     marks_ = marks;
     QList<QTextEdit::ExtraSelection> selections;
-    markMessages_.clear();
     for (const TextMark& mark : marks_) {
         QTextEdit::ExtraSelection selection;
         selection.cursor = markCursor(mark);
         selection.format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
         selection.format.setUnderlineColor(markColour(mark.kind));
         selections.append(selection);
-        markMessages_.push_back(mark.message);
     }
     setExtraSelections(selections);
 }
@@ -184,8 +183,8 @@ QString SceneTextEditor::toolTipAt(int position) const {
     for (qsizetype i = 0; i < selections.size(); ++i) {
         const QTextCursor& cursor = selections[i].cursor;
         if (cursor.selectionStart() <= position && position < cursor.selectionEnd() &&
-            static_cast<std::size_t>(i) < markMessages_.size()) {
-            lines.append(markMessages_[static_cast<std::size_t>(i)]);
+            static_cast<std::size_t>(i) < marks_.size()) {
+            lines.append(marks_[static_cast<std::size_t>(i)].message);
         }
     }
     if (const QString field = fieldNameAt(position); !field.isEmpty()) {
@@ -215,6 +214,18 @@ int SceneTextEditor::characterAt(QPoint viewportPoint) const {
         }
     }
     return -1;
+}
+
+void SceneTextEditor::keyPressEvent(QKeyEvent* event) {
+    QPlainTextEdit::keyPressEvent(event);
+    // A read-only text ignores typed letters, which would then reach the window
+    // as its one-key commands: here letters are text, even when they cannot be typed.
+    const bool typed =
+        !event->text().isEmpty() && event->text().front().isPrint() &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (isReadOnly() && typed) {
+        event->accept();
+    }
 }
 
 bool SceneTextEditor::viewportEvent(QEvent* event) {

@@ -62,6 +62,7 @@ public:
     void paintLineNumbers(QPaintEvent& event);
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
@@ -71,8 +72,7 @@ private:
     QTextCursor markCursor(const TextMark& mark) const;
 
     LineNumberArea* lineNumbers_;
-    std::vector<TextMark> marks_;
-    std::vector<QString> markMessages_; // one per extra selection
+    std::vector<TextMark> marks_; // one per extra selection, in the same order
     BufferOffsets offsets_;
     std::shared_ptr<const SceneTextReading> reading_;
     bool crlf_ = false;

@@ -7,12 +7,15 @@
 #include <vector>
 
 #include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QToolTip>
 
 #include "app/disk_change_bar.h"
 #include "app/scene_text_dock.h"
@@ -203,9 +206,13 @@ private slots:
         QVERIFY(at >= 0);
         const int position = block.position() + int(at) + into;
 
-        const int under = editor().characterAt(middleOf(editor(), position));
+        const QPoint point = middleOf(editor(), position);
+        const int under = editor().characterAt(point);
         QCOMPARE(under, position);
         QCOMPARE(editor().toolTipAt(under), field);
+        QHelpEvent help(QEvent::ToolTip, point, editor().viewport()->mapToGlobal(point));
+        QApplication::sendEvent(editor().viewport(), &help);
+        QTRY_COMPARE(QToolTip::text(), field);
         // The blank before a number names nothing.
         const int blank = block.position() + int(block.text().indexOf(u' '));
         QCOMPARE(editor().toolTipAt(blank), QString());
@@ -272,6 +279,44 @@ private slots:
             added = objectText(*scene, 0);
         }
         QCOMPARE(numbersIn(record), numbersIn(added));
+    }
+
+    void aTemplateGoesOnALineOfItsOwn_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QByteArray>("before"); // the template goes between these
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("at a line's start")
+            << QByteArray("# a\n# b\n") << 1 << 0 << QByteArray("# a\n") << QByteArray("# b\n");
+        QTest::newRow("at a line's end")
+            << QByteArray("# a\n# b\n") << 0 << 3 << QByteArray("# a\n") << QByteArray("# b\n");
+        QTest::newRow("inside a line")
+            << QByteArray("# ab\n") << 0 << 3 << QByteArray("# a\n") << QByteArray("b\n");
+        QTest::newRow("after a last line without a line end")
+            << QByteArray("# a") << 0 << 3 << QByteArray("# a\n") << QByteArray();
+        QTest::newRow("into an empty text")
+            << QByteArray() << 0 << 0 << QByteArray() << QByteArray();
+    }
+
+    void aTemplateGoesOnALineOfItsOwn() {
+        QFETCH(QByteArray, text);
+        QFETCH(int, line);
+        QFETCH(int, index);
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        const Camera camera = defaultCamera();
+        dock->showSceneText("scene.txt", text, false);
+        dock->setTemplateCamera(camera);
+        putCursor(editor(), line, index);
+        dock->insertTemplate(RecordKind::Sphere);
+        const QByteArray record =
+            QByteArray::fromStdString(recordTemplate(RecordKind::Sphere, camera));
+        QCOMPARE(dock->text(), before + record + after);
+        // The cursor waits at the record's start, and one undo takes it all back.
+        QCOMPARE(editor().textCursor().position(), int(before.size()));
+        editor().undo();
+        QCOMPARE(dock->text(), text);
     }
 
     void unsavedEditsSurviveAChangeOnDisk_data() {
@@ -371,14 +416,16 @@ private slots:
     void theTextKeepsEveryByte() {
         QFETCH(QByteArray, text);
         QFETCH(bool, editable);
+        dock->showSceneText("before.txt", CAMERA, false);
         dock->showSceneText("scene.txt", text, false);
+        QVERIFY(!editor().document()->isUndoAvailable()); // no way back to another file
         QCOMPARE(dock->isReadOnly(), !editable);
         QCOMPARE(editor().isReadOnly(), !editable);
         QCOMPARE(dock->note().startsWith("Read-only: "), !editable);
+        QCOMPARE(dock->text(), text);
         if (!editable) {
             return;
         }
-        QCOMPARE(dock->text(), text);
         editor().setFocus();
         editor().moveCursor(QTextCursor::End);
         QTest::keyClicks(&editor(), "x");
@@ -400,11 +447,13 @@ private slots:
         QVERIFY(!dock->hasUnsavedEdits());
 
         QSignalSpy read(dock.get(), &SceneTextDock::bufferRead);
+        const int characters = editor().document()->characterCount();
         editor().setFocus();
         QTest::keyClicks(&editor(), "S");
-        QCOMPARE(dock->text().size(), huge.size());
+        QCOMPARE(editor().document()->characterCount(), characters);
         dock->insertTemplate(RecordKind::Sphere);
-        QCOMPARE(dock->text().size(), huge.size());
+        QCOMPARE(editor().document()->characterCount(), characters);
+        QCOMPARE(dock->text(), huge);
         QCOMPARE(read.count(), 0);
         QVERIFY(!dock->hasUnsavedEdits());
 
@@ -448,6 +497,12 @@ private slots:
         // The cursor staying in the record tells nothing either.
         putCursor(editor(), 1, 4);
         QCOMPARE(selected.count(), 2);
+
+        // Another text: the record selected is gone.
+        dock->showSceneText("other.txt", CAMERA, false);
+        QCOMPARE(selected.count(), 3);
+        QCOMPARE(selected.at(2).at(0).value<std::optional<std::size_t>>(),
+                 std::optional<std::size_t>());
     }
 };
 

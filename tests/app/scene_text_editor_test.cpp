@@ -3,6 +3,7 @@
 // the highlighter's colour for each part of a record.
 #include <optional>
 
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -31,6 +32,22 @@ QPoint middleOf(const SceneTextEditor& editor, int position) {
     const QRect right = editor.cursorRect(cursor);
     return {(left.left() + right.left()) / 2, left.center().y()};
 }
+
+// A window that counts the key presses its children pass on, but for the
+// modifier keys themselves.
+class KeyCounter : public QWidget {
+public:
+    int keys = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        if (key != Qt::Key_Shift && key != Qt::Key_Control && key != Qt::Key_Alt &&
+            key != Qt::Key_Meta) {
+            ++keys;
+        }
+    }
+};
 
 } // namespace
 
@@ -147,6 +164,40 @@ private slots:
         // Right of a line's last character there is none.
         const QPoint pastTheEnd = middleOf(editor, 16) + QPoint(40, 0);
         QCOMPARE(editor.characterAt(pastTheEnd), -1);
+    }
+
+    void lettersNeverLeaveTheEditor_data() {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("reachesTheWindow");
+        QTest::newRow("a letter") << false << int(Qt::Key_Q) << int(Qt::NoModifier) << false;
+        QTest::newRow("a letter, read-only")
+            << true << int(Qt::Key_Q) << int(Qt::NoModifier) << false;
+        QTest::newRow("a capital, read-only")
+            << true << int(Qt::Key_R) << int(Qt::ShiftModifier) << false;
+        QTest::newRow("Escape, read-only")
+            << true << int(Qt::Key_Escape) << int(Qt::NoModifier) << true;
+        QTest::newRow("Escape") << false << int(Qt::Key_Escape) << int(Qt::NoModifier) << true;
+        QTest::newRow("Ctrl+S, read-only")
+            << true << int(Qt::Key_S) << int(Qt::ControlModifier) << true;
+    }
+
+    // The window's one-key commands act on the keys its children leave alone.
+    void lettersNeverLeaveTheEditor() {
+        QFETCH(bool, readOnly);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, reachesTheWindow);
+        KeyCounter window;
+        auto* editor = new SceneTextEditor(&window);
+        editor->setPlainText("# a");
+        editor->setReadOnly(readOnly);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(window.keys, reachesTheWindow ? 1 : 0);
     }
 
     void theHighlighterColoursEachPart_data() {
