@@ -23,8 +23,10 @@
 #include "app/camera_navigator.h"
 #include "app/canvas.h"
 #include "app/commands.h"
+#include "app/frame_status_text.h"
 #include "app/load_text.h"
 #include "app/model_opening.h"
+#include "app/option_marks.h"
 #include "app/picture_dialog.h"
 #include "app/picture_saving.h"
 #include "app/render_mode_name.h"
@@ -104,7 +106,7 @@ MainWindow::~MainWindow() {
 void MainWindow::runCommand(int identifier) {
     if (const auto mode = renderModeOf(identifier)) {
         beginRender(*mode);
-    } else if (std::atomic<bool>* flag = optionFlag(identifier)) {
+    } else if (std::atomic<bool>* flag = lightingFlag(options_, identifier)) {
         toggleOption(identifier, *flag);
     } else if (identifier >= SHADOWS_OFF_COMMAND && identifier <= SHADOWS_SOFT_COMMAND) {
         selectShadowMode(options_, static_cast<ShadowMode>(identifier - SHADOWS_OFF_COMMAND));
@@ -497,15 +499,9 @@ void MainWindow::showRenderProgress() {
     if (!busy_) {
         return;
     }
-    status_.showMessage(withSizeNote(
-        QStringLiteral("%1: %2 of %3 rows, %4 s")
-            .arg(QString::fromLatin1(renderModeName(renderMode_)),
-                 QString::number(rowsDone_.load()), QString::number(fittedSize_.height),
-                 QString::number(renderClock_.elapsed() / 1000.0, 'f', 1))));
-}
-
-QString MainWindow::withSizeNote(const QString& message) const {
-    return sizeNote_.isEmpty() ? message : message + QStringLiteral("; ") + sizeNote_;
+    status_.showMessage(frameProgressText(QString::fromLatin1(renderModeName(renderMode_)),
+                                          rowsDone_.load(), fittedSize_.height,
+                                          renderClock_.elapsed() / 1000.0, sizeNote_));
 }
 
 // The size, the time and the speed of the frame that has just ended.
@@ -515,25 +511,8 @@ void MainWindow::showFrameReport() {
         const std::lock_guard lock(frameReportMutex_);
         report = frameReport_;
     }
-    const FrameStatistics& statistics = report.statistics;
-    const QString mode = QString::fromLatin1(renderModeName(renderMode_));
-    const QString seconds = QString::number(report.seconds, 'f', 2);
-    if (!statistics.complete()) {
-        status_.showMessage(
-            withSizeNote(QStringLiteral("%1 stopped: %2 of %3 rows in %4 s")
-                             .arg(mode, QString::number(statistics.rowsFinished),
-                                  QString::number(statistics.size.height), seconds)));
-        return;
-    }
-    const double raysPerSecond =
-        report.seconds > 0.0 ? static_cast<double>(statistics.raysTraced) / report.seconds : 0.0;
-    // One arg call: the mode's name must not be substituted into.
-    status_.showMessage(
-        withSizeNote(QStringLiteral("%1: %2x%3 in %4, %5")
-                         .arg(mode, QString::number(statistics.size.width),
-                              QString::number(statistics.size.height),
-                              QString::fromStdString(rt::readableDuration(report.seconds)),
-                              QString::fromStdString(rt::readableRate(raysPerSecond, "rays")))));
+    status_.showMessage(frameReportText(QString::fromLatin1(renderModeName(renderMode_)),
+                                        report.statistics, report.seconds, sizeNote_));
 }
 
 void MainWindow::toggleOption(int identifier, std::atomic<bool>& flag) {
@@ -542,21 +521,7 @@ void MainWindow::toggleOption(int identifier, std::atomic<bool>& flag) {
 }
 
 void MainWindow::showOptionMarks() {
-    for (int identifier : {SPECULAR_COMMAND, AMBIENT_COMMAND, REFLECTION_COMMAND,
-                           TRANSMISSION_COMMAND, ATTENUATION_COMMAND}) {
-        menuAction(identifier)->setChecked(*optionFlag(identifier));
-    }
-    const std::pair<int, const std::atomic<bool>&> groups[] = {
-        {SHADOWS_OFF_COMMAND, options_.shadowsOff},
-        {SHADOWS_HARD_COMMAND, options_.shadowsHard},
-        {SHADOWS_SOFT_COMMAND, options_.shadowsSoft},
-        {ANTI_ALIAS_OFF_COMMAND, options_.antiAliasOff},
-        {ANTI_ALIAS_UNIFORM_COMMAND, options_.antiAliasUniform},
-        {ANTI_ALIAS_JITTERED_COMMAND, options_.antiAliasJittered},
-    };
-    for (const auto& [identifier, flag] : groups) {
-        menuAction(identifier)->setChecked(flag);
-    }
+    rt::showOptionMarks(menuActions_, options_);
     menuAction(LIVE_RELOAD_COMMAND)->setChecked(reloader_.enabled());
     menuAction(SCENE_TEXT_COMMAND)->setChecked(!editing_->dock().isHidden());
 }
@@ -574,23 +539,6 @@ void MainWindow::updateRenderMenus() {
         repaintTimer_.stop();
         canvas_->update(); // the finished picture, once more
         showFrameReport();
-    }
-}
-
-std::atomic<bool>* MainWindow::optionFlag(int identifier) {
-    switch (identifier) {
-    case SPECULAR_COMMAND:
-        return &options_.specular;
-    case AMBIENT_COMMAND:
-        return &options_.ambient;
-    case REFLECTION_COMMAND:
-        return &options_.reflection;
-    case TRANSMISSION_COMMAND:
-        return &options_.transmission;
-    case ATTENUATION_COMMAND:
-        return &options_.attenuation;
-    default:
-        return nullptr;
     }
 }
 

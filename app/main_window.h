@@ -124,14 +124,12 @@ private:
     bool makeOffscreenImage(PictureSize client);
     void startRender();
     void startFrame(const RenderOptions& options, int block);
-    QString withSizeNote(const QString& message) const;
     void stopRender();
     void showRenderProgress();
     void showFrameReport();
     void toggleOption(int identifier, std::atomic<bool>& flag);
     void showOptionMarks();
     void updateRenderMenus();
-    std::atomic<bool>* optionFlag(int identifier);
 
     Scene& scene_;
     RenderOptions& options_;
