@@ -182,8 +182,9 @@ Scene trianglesScene(std::uint32_t count) {
 
 Scene torusScene(std::uint32_t count) {
     Scene scene;
-    // The terrain's view: from the +z side, about 37 degrees below the horizon.
-    setCamera(scene, {0.0123, 3.1, 6.3}, {2, 0, 0}, {0, 1.6, -1.2}, {0, 2.4, 3.2});
+    // From the +z side, about 37 degrees below the horizon, a 4:3 window (the preview's
+    // 400 x 300) a little off x = 0, so that no pixel ray runs along the seam at u = 0.
+    setCamera(scene, {0.0123, 3.1, 6.3}, {2.4, 0, 0}, {0, 1.44, -1.08}, {0, 2.4, 3.2});
     setAmbient(scene, {0.1, 0.1, 0.1});
     twoLights(scene);
     // Around the ring `around` cells, around the tube a quarter as many (more when
