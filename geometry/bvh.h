@@ -48,14 +48,15 @@ struct alignas(64) WideNode {
     Lanes lowerX{}, lowerY{}, lowerZ{};
     Lanes upperX{}, upperY{}, upperZ{};
     Lanes slack{};
-    Indices first{};     // a wide node, or a leaf's start in objectOrder
-    Indices count{};     // 0 for a wide node, else the leaf's number of objects
+    // Here rather than last, so that a node's test reads one cache line fewer.
+    std::uint32_t children = 0; // the lanes from this on are unused
+    Indices first{};            // a wide node, or a leaf's start in objectOrder
+    Indices count{};            // 0 for a wide node, else the leaf's number of objects
     Indices triangles{}; // how many of a leaf's leading objects are triangles tested together
     Indices spheres{};   // the spheres after them as a SpherePacket, or NO_PACKET
     // Where each of those triangles starts in the shape store's vertex pool, which the
     // packet test reads: no vertex is held twice. Unused lanes repeat the first.
     std::array<Indices, WIDE_NODE_WIDTH> triangleVertex{};
-    std::uint32_t children = 0; // the lanes from this on are unused
 };
 
 // The spheres of a leaf after its triangles, coordinate by coordinate.
