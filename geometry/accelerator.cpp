@@ -18,6 +18,12 @@ constexpr int MAX_DEPTH = 56;
 // Cost of visiting a node against the cost of one object test.
 constexpr double TRAVERSAL_COST = 0.5;
 
+// The cost of testing `count` objects: triangles and spheres are tested up to four at
+// once, in about the time of one.
+double packetTests(std::uint32_t count) {
+    return static_cast<double>((count + WIDE_NODE_WIDTH - 1) / WIDE_NODE_WIDTH);
+}
+
 struct BuildItem {
     BoundingBox box;
     Vector3 centroid;
@@ -89,7 +95,7 @@ private:
                             const BoundingBox& centroids) {
         const std::uint32_t count = end - begin;
         const Split split = bestSplit(begin, end, centroids);
-        const double leafCost = count;
+        const double leafCost = packetTests(count);
         const double area = halfArea(bounds);
         const bool splitPays =
             split.axis >= 0 && (area <= 0.0 || TRAVERSAL_COST + split.cost / area < leafCost);
@@ -149,7 +155,7 @@ private:
             for (int b = BIN_COUNT - 1; b > 0; --b) {
                 include(right, bins[b].box);
                 rightCount += bins[b].count;
-                rightCost[b] = halfArea(right) * rightCount;
+                rightCost[b] = halfArea(right) * packetTests(rightCount);
             }
             BoundingBox left;
             std::uint32_t leftCount = 0;
@@ -159,7 +165,7 @@ private:
                 if (leftCount == 0 || leftCount == end - begin) {
                     continue;
                 }
-                const double cost = halfArea(left) * leftCount + rightCost[b + 1];
+                const double cost = halfArea(left) * packetTests(leftCount) + rightCost[b + 1];
                 if (best.axis < 0 || cost < best.cost) {
                     best = {axis, low + (b + 1) / scale, cost};
                 }
