@@ -180,6 +180,46 @@ Scene trianglesScene(std::uint32_t count) {
     return scene;
 }
 
+Scene torusScene(std::uint32_t count) {
+    Scene scene;
+    // From the +z side, about 37 degrees below the horizon, a 4:3 window (the preview's
+    // 400 x 300) a little off x = 0, so that no pixel ray runs along the seam at u = 0.
+    setCamera(scene, {0.0123, 3.1, 6.3}, {2.4, 0, 0}, {0, 1.44, -1.08}, {0, 2.4, 3.2});
+    setAmbient(scene, {0.1, 0.1, 0.1});
+    twoLights(scene);
+    // Around the ring `around` cells, around the tube a quarter as many (more when
+    // few), at least count / 2 cells of two triangles each.
+    const std::uint32_t cellsNeeded = (count + 1) / 2;
+    auto tube = static_cast<std::uint32_t>(std::sqrt(static_cast<double>(cellsNeeded) / 4.0));
+    tube = std::max(tube, 3u);
+    const std::uint32_t around = std::max((cellsNeeded + tube - 1) / tube, 3u);
+    constexpr double RING = 3.0;
+    constexpr double TUBE = 1.0;
+    constexpr double TURN = 6.283185307179586;
+    // Indices wrap, so each vertex is computed from the same numbers wherever it is
+    // used: the mesh closes without cracks.
+    const auto vertex = [&](std::uint32_t i, std::uint32_t j) {
+        const double u = TURN * (i % around) / around;
+        const double v = TURN * (j % tube) / tube;
+        const double r = RING + TUBE * std::cos(v);
+        return Vector3{r * std::cos(u), TUBE * std::sin(v), r * std::sin(u)};
+    };
+    const Surface skin{{0.8, 0.45, 0.3}};
+    std::uint32_t made = 0;
+    for (std::uint32_t i = 0; i < around && made < count; ++i) {
+        for (std::uint32_t j = 0; j < tube && made < count; ++j) {
+            const Vector3 a = vertex(i, j), b = vertex(i + 1, j), c = vertex(i + 1, j + 1),
+                          d = vertex(i, j + 1);
+            add(scene, makePolygon({a, c, b}), skin);
+            if (++made < count) {
+                add(scene, makePolygon({d, c, a}), skin);
+                ++made;
+            }
+        }
+    }
+    return scene;
+}
+
 std::optional<Scene> sceneByName(const std::string& name) {
     if (name == "classic") {
         return classicScene();
@@ -201,6 +241,9 @@ std::optional<Scene> sceneByName(const std::string& name) {
     }
     if (const auto n = countAfter("triangles-")) {
         return trianglesScene(*n);
+    }
+    if (const auto n = countAfter("torus-")) {
+        return torusScene(*n);
     }
     return std::nullopt;
 }

@@ -1,5 +1,5 @@
 // The generated benchmark scenes: a small classic scene of every kind of object,
-// a cloud of N spheres and a terrain of N triangles, all built deterministically.
+// a cloud of N spheres, a terrain and a torus of N triangles, all built deterministically.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,11 @@ Scene spheresScene(std::uint32_t count);
 // A wavy terrain of `count` three-vertex polygons, seen from above at an angle.
 Scene trianglesScene(std::uint32_t count);
 
-// "classic", "room", "spheres-N" or "triangles-N"; nothing for any other name.
+// A closed torus of `count` three-vertex polygons, a connected mesh, seen from above
+// at an angle.
+Scene torusScene(std::uint32_t count);
+
+// "classic", "room", "spheres-N", "triangles-N" or "torus-N"; nothing for any other name.
 std::optional<Scene> sceneByName(const std::string& name);
 
 } // namespace rt::bench

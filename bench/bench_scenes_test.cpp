@@ -1,7 +1,11 @@
 // Tests of the benchmark scene generator and its writers: sizes, kinds, and
 // the exact text of the records.
+#include <algorithm>
+#include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -72,7 +76,9 @@ TEST(BenchScenes, SizedScenesHoldExactlyTheirCount) {
                                {"spheres-1000", 1000, ObjectKind::Sphere},
                                {"triangles-1", 1, ObjectKind::Polygon},
                                {"triangles-257", 257, ObjectKind::Polygon},
-                               {"triangles-65536", 65536, ObjectKind::Polygon}};
+                               {"triangles-65536", 65536, ObjectKind::Polygon},
+                               {"torus-1", 1, ObjectKind::Polygon},
+                               {"torus-4097", 4097, ObjectKind::Polygon}};
     for (const SizedCase& c : cases) {
         const auto scene = sceneByName(c.name);
         ASSERT_TRUE(scene) << c.name;
@@ -82,8 +88,29 @@ TEST(BenchScenes, SizedScenesHoldExactlyTheirCount) {
         }
     }
     for (const char* bad :
-         {"spheres-", "spheres-0", "triangles-x", "cubes-8", "classic2", "room1"}) {
+         {"spheres-", "spheres-0", "triangles-x", "torus-", "cubes-8", "classic2", "room1"}) {
         EXPECT_FALSE(sceneByName(bad)) << bad;
+    }
+}
+
+// 1152 triangles fill the torus' 48 x 12 cells exactly: every edge, the seams where
+// the indices wrap included, is shared by exactly two triangles, with the same doubles.
+TEST(BenchScenes, TheTorusIsClosed) {
+    const Scene scene = torusScene(1152);
+    using Point = std::tuple<double, double, double>;
+    std::map<std::pair<Point, Point>, int> edges;
+    for (const Shape& shape : scene.shapes) {
+        const auto& v = std::get_if<PolygonGeometry>(&shape)->vertices;
+        ASSERT_EQ(v.size(), 3u);
+        for (std::size_t k = 0; k < 3; ++k) {
+            const Vector3 a = v[k], b = v[(k + 1) % 3];
+            const Point p{a.x, a.y, a.z}, q{b.x, b.y, b.z};
+            ++edges[std::minmax(p, q)];
+        }
+    }
+    EXPECT_EQ(edges.size(), 1152u * 3 / 2);
+    for (const auto& [edge, count] : edges) {
+        ASSERT_EQ(count, 2);
     }
 }
 

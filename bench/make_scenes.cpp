@@ -11,9 +11,10 @@
 
 namespace {
 
-const char* const USAGE = "usage: raytracer-make-scenes FOLDER [NAME...]\n"
-                          "  NAME is classic, room, spheres-N or triangles-N (N objects);\n"
-                          "  by default classic room spheres-4096 triangles-256 triangles-65536\n";
+const char* const USAGE =
+    "usage: raytracer-make-scenes FOLDER [NAME...]\n"
+    "  NAME is classic, room, spheres-N, triangles-N or torus-N (N objects);\n"
+    "  by default classic room spheres-4096 triangles-256 triangles-65536\n";
 
 bool writeFile(const std::filesystem::path& path, const auto& write) {
     std::ofstream out(path);

@@ -18,6 +18,12 @@ constexpr int MAX_DEPTH = 56;
 // Cost of visiting a node against the cost of one object test.
 constexpr double TRAVERSAL_COST = 0.5;
 
+// The cost of testing `count` objects: triangles and spheres are tested up to four at
+// once, in about the time of one.
+double packetTests(std::uint32_t count) {
+    return static_cast<double>((count + WIDE_NODE_WIDTH - 1) / WIDE_NODE_WIDTH);
+}
+
 struct BuildItem {
     BoundingBox box;
     Vector3 centroid;
@@ -89,7 +95,7 @@ private:
                             const BoundingBox& centroids) {
         const std::uint32_t count = end - begin;
         const Split split = bestSplit(begin, end, centroids);
-        const double leafCost = count;
+        const double leafCost = packetTests(count);
         const double area = halfArea(bounds);
         const bool splitPays =
             split.axis >= 0 && (area <= 0.0 || TRAVERSAL_COST + split.cost / area < leafCost);
@@ -149,7 +155,7 @@ private:
             for (int b = BIN_COUNT - 1; b > 0; --b) {
                 include(right, bins[b].box);
                 rightCount += bins[b].count;
-                rightCost[b] = halfArea(right) * rightCount;
+                rightCost[b] = halfArea(right) * packetTests(rightCount);
             }
             BoundingBox left;
             std::uint32_t leftCount = 0;
@@ -159,7 +165,7 @@ private:
                 if (leftCount == 0 || leftCount == end - begin) {
                     continue;
                 }
-                const double cost = halfArea(left) * leftCount + rightCost[b + 1];
+                const double cost = halfArea(left) * packetTests(leftCount) + rightCost[b + 1];
                 if (best.axis < 0 || cost < best.cost) {
                     best = {axis, low + (b + 1) / scale, cost};
                 }
@@ -232,7 +238,6 @@ void reserveWide(Bvh& bvh, const std::vector<BvhNode>& nodes) {
     const auto leaves = static_cast<std::size_t>(std::count_if(
         nodes.begin(), nodes.end(), [](const BvhNode& node) { return node.count > 0; }));
     bvh.wide.reserve(nodes.size() - leaves + 1);
-    bvh.packets.reserve(leaves);
     bvh.spherePackets.reserve(leaves);
 }
 
@@ -264,10 +269,10 @@ public:
             wide.slack[i] = node.slack;
             wide.count[i] = node.count;
             wide.first[i] = node.count > 0 ? node.first : build(lanes[i]);
-            wide.packet[i] = NO_PACKET;
             wide.spheres[i] = NO_PACKET;
             if (node.count > 0) {
-                packLeaf(node.first, node.count, wide.packet[i], wide.spheres[i]);
+                packLeaf(node.first, node.count, wide.triangles[i], wide.triangleVertex[i],
+                         wide.spheres[i]);
             }
         }
         bvh_.wide[index] = wide;
@@ -312,7 +317,7 @@ private:
     // up to four of each of the first two kinds when there are at least two. The order
     // within a leaf does not change the answer, which takes the earliest of equals.
     void packLeaf(std::uint32_t first, std::uint32_t count, std::uint32_t& triangles,
-                  std::uint32_t& spheres) {
+                  WideNode::Indices& triangleVertex, std::uint32_t& spheres) {
         // Three stable passes through a reused copy: std::stable_partition's temporary
         // buffer is released in a way AddressSanitizer reports (clang with libstdc++ 12).
         const auto begin = bvh_.objectOrder.begin() + first;
@@ -338,36 +343,26 @@ private:
         const auto triangleCount = static_cast<std::uint32_t>(trianglesEnd - begin);
         const auto sphereCount = static_cast<std::uint32_t>(spheresEnd - trianglesEnd);
         if (triangleCount >= 2) {
-            triangles = packTriangles(first, std::min(triangleCount, WIDE_NODE_WIDTH));
+            triangles = std::min(triangleCount, WIDE_NODE_WIDTH);
+            packTriangles(first, triangles, triangleVertex);
         }
         // The sphere packet follows the triangles only when they are all packed.
-        if (sphereCount >= 2 && (triangleCount == 0 || triangles != NO_PACKET) &&
+        if (sphereCount >= 2 && (triangleCount == 0 || triangles > 0) &&
             triangleCount <= WIDE_NODE_WIDTH) {
             spheres = packSpheres(first + triangleCount, std::min(sphereCount, WIDE_NODE_WIDTH));
         }
     }
 
-    std::uint32_t packTriangles(std::uint32_t first, std::uint32_t count) {
-        TrianglePacket packet;
-        packet.count = count;
+    void packTriangles(std::uint32_t first, std::uint32_t count,
+                       WideNode::Indices& triangleVertex) const {
         for (std::uint32_t lane = 0; lane < count; ++lane) {
             const std::uint32_t object = bvh_.objectOrder[first + lane];
-            const auto v = shapes_.polygonVertices(shapes_.ref(object).index);
-            const Vector3 e1 = v[1] - v[0];
-            const Vector3 e2 = v[2] - v[0];
-            packet.v0x[lane] = v[0].x;
-            packet.v0y[lane] = v[0].y;
-            packet.v0z[lane] = v[0].z;
-            packet.e1x[lane] = e1.x;
-            packet.e1y[lane] = e1.y;
-            packet.e1z[lane] = e1.z;
-            packet.e2x[lane] = e2.x;
-            packet.e2y[lane] = e2.y;
-            packet.e2z[lane] = e2.z;
-            packet.index[lane] = object;
+            triangleVertex[lane] = shapes_.polygonSpan(shapes_.ref(object).index).first;
         }
-        bvh_.packets.push_back(packet);
-        return static_cast<std::uint32_t>(bvh_.packets.size() - 1);
+        // Unused lanes read the first triangle again: a valid place, a result never kept.
+        for (std::uint32_t lane = count; lane < WIDE_NODE_WIDTH; ++lane) {
+            triangleVertex[lane] = triangleVertex[0];
+        }
     }
 
     std::uint32_t packSpheres(std::uint32_t first, std::uint32_t count) {
@@ -416,6 +411,9 @@ Bvh buildBvh(const ShapeStore& shapes) {
     if (!items.empty()) {
         std::vector<BvhNode> nodes;
         Builder(items).build(bvh, nodes);
+        // The nodes hold all that the wide tree needs: the items go before it is made,
+        // so that the two never take memory together.
+        std::vector<BuildItem>().swap(items);
         bvh.bounds = nodes[0].bounds;
         reserveWide(bvh, nodes);
         WideBuilder(shapes, nodes, bvh).build(0);

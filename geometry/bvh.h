@@ -48,22 +48,15 @@ struct alignas(64) WideNode {
     Lanes lowerX{}, lowerY{}, lowerZ{};
     Lanes upperX{}, upperY{}, upperZ{};
     Lanes slack{};
+    // Here rather than last, so that a node's test reads one cache line fewer.
+    std::uint32_t children = 0; // the lanes from this on are unused
     Indices first{};            // a wide node, or a leaf's start in objectOrder
     Indices count{};            // 0 for a wide node, else the leaf's number of objects
-    Indices packet{};           // a leaf's leading triangles as a TrianglePacket, or NO_PACKET
-    Indices spheres{};          // the spheres after them as a SpherePacket, or NO_PACKET
-    std::uint32_t children = 0; // the lanes from this on are unused
-};
-
-// The triangles at the start of a leaf, coordinate by coordinate: the first vertex and
-// the two edges from it, as the polygon test forms them.
-struct alignas(64) TrianglePacket {
-    using Lanes = std::array<double, WIDE_NODE_WIDTH>;
-    Lanes v0x{}, v0y{}, v0z{};
-    Lanes e1x{}, e1y{}, e1z{};
-    Lanes e2x{}, e2y{}, e2z{};
-    std::array<std::uint32_t, WIDE_NODE_WIDTH> index{};
-    std::uint32_t count = 0;
+    Indices triangles{}; // how many of a leaf's leading objects are triangles tested together
+    Indices spheres{};   // the spheres after them as a SpherePacket, or NO_PACKET
+    // Where each of those triangles starts in the shape store's vertex pool, which the
+    // packet test reads: no vertex is held twice. Unused lanes repeat the first.
+    std::array<Indices, WIDE_NODE_WIDTH> triangleVertex{};
 };
 
 // The spheres of a leaf after its triangles, coordinate by coordinate.
@@ -82,7 +75,6 @@ struct Bvh {
     // The tree with four children per node, which the search walks; wide[0] is the root.
     // (The builder's binary tree is gathered into it and then let go.)
     std::vector<WideNode> wide;
-    std::vector<TrianglePacket> packets;
     std::vector<SpherePacket> spherePackets;
     // Objects without trustworthy finite bounds, tested by every search, in list order.
     std::vector<std::uint32_t> alwaysTested;

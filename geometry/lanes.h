@@ -8,6 +8,9 @@
 #error "lanes.h is for the search kernels, compiled once per instruction set"
 #endif
 
+#include <array>
+#include <cstddef>
+
 #include <immintrin.h>
 
 namespace rt::RAYTRACER_VECTOR_TARGET::lanes {
@@ -38,8 +41,31 @@ inline Doubles broadcast(double x) {
 inline Doubles load(const double* p) {
     return {_mm256_loadu_pd(p)};
 }
+// Lane i holds the i-th argument.
+inline Doubles fromLanes(double a, double b, double c, double d) {
+    return {_mm256_set_pd(d, c, b, a)};
+}
 inline void store(double* p, Doubles a) {
     _mm256_storeu_pd(p, a.v);
+}
+// Column k of four rows of N consecutive doubles: lane i of result k is rows[i][k].
+// Two columns per step, lanes 0 and 2 in one register and 1 and 3 in another, then
+// interleaved; an odd last column is gathered one double at a time.
+template <std::size_t N>
+inline std::array<Doubles, N> columns(const std::array<const double*, WIDTH>& rows) {
+    std::array<Doubles, N> out;
+    for (std::size_t k = 0; k + 1 < N; k += 2) {
+        const __m256d ac = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(rows[0] + k)),
+                                                _mm_loadu_pd(rows[2] + k), 1);
+        const __m256d bd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(rows[1] + k)),
+                                                _mm_loadu_pd(rows[3] + k), 1);
+        out[k] = {_mm256_unpacklo_pd(ac, bd)};
+        out[k + 1] = {_mm256_unpackhi_pd(ac, bd)};
+    }
+    if constexpr (N % 2 == 1) {
+        out[N - 1] = fromLanes(rows[0][N - 1], rows[1][N - 1], rows[2][N - 1], rows[3][N - 1]);
+    }
+    return out;
 }
 inline Doubles operator+(Doubles a, Doubles b) {
     return {_mm256_add_pd(a.v, b.v)};
@@ -125,9 +151,30 @@ inline Doubles broadcast(double x) {
 inline Doubles load(const double* p) {
     return {_mm_loadu_pd(p), _mm_loadu_pd(p + 2)};
 }
+// Lane i holds the i-th argument.
+inline Doubles fromLanes(double a, double b, double c, double d) {
+    return {_mm_set_pd(b, a), _mm_set_pd(d, c)};
+}
 inline void store(double* p, Doubles a) {
     _mm_storeu_pd(p, a.low);
     _mm_storeu_pd(p + 2, a.high);
+}
+// Column k of four rows of N consecutive doubles: lane i of result k is rows[i][k].
+// Two columns per step from each pair of rows, interleaved; an odd last column is
+// gathered one double at a time.
+template <std::size_t N>
+inline std::array<Doubles, N> columns(const std::array<const double*, WIDTH>& rows) {
+    std::array<Doubles, N> out;
+    for (std::size_t k = 0; k + 1 < N; k += 2) {
+        const __m128d a = _mm_loadu_pd(rows[0] + k), b = _mm_loadu_pd(rows[1] + k);
+        const __m128d c = _mm_loadu_pd(rows[2] + k), d = _mm_loadu_pd(rows[3] + k);
+        out[k] = {_mm_unpacklo_pd(a, b), _mm_unpacklo_pd(c, d)};
+        out[k + 1] = {_mm_unpackhi_pd(a, b), _mm_unpackhi_pd(c, d)};
+    }
+    if constexpr (N % 2 == 1) {
+        out[N - 1] = fromLanes(rows[0][N - 1], rows[1][N - 1], rows[2][N - 1], rows[3][N - 1]);
+    }
+    return out;
 }
 inline Doubles operator+(Doubles a, Doubles b) {
     return {_mm_add_pd(a.low, b.low), _mm_add_pd(a.high, b.high)};

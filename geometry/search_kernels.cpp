@@ -201,12 +201,14 @@ struct Nearest {
         return improved;
     }
 
-    bool offer(const TrianglePacket& packet, const LaneRay& lanes, Ray& ray) {
-        const TriangleLaneHits hits = intersectTriangleLanes(lanes, packet);
+    // Triangles as the leaf's packet test takes them; `index` gives each lane's object.
+    bool offer(const std::uint32_t* firstVertex, std::uint32_t count, const std::uint32_t* index,
+               const Vector3* pool, const LaneRay& lanes, Ray& ray) {
+        const TriangleLaneHits hits = intersectTriangleLanes(lanes, firstVertex, count, pool);
         const auto normalOf = [&hits](int lane) {
             return Vector3{hits.normalX[lane], hits.normalY[lane], hits.normalZ[lane]};
         };
-        return offerLanes(hits, packet.index, normalOf, ray);
+        return offerLanes(hits, index, normalOf, ray);
     }
 
     // A sphere's test stores no normal: the working ray's stays, as after a scalar test.
@@ -278,8 +280,9 @@ bool searchFlat(const ShapeStore& shapes, const FlatBounds& flat, const RayBound
 struct PendingChild {
     std::uint32_t first;
     std::uint32_t count; // 0: `first` is a wide node
-    std::uint32_t packet;
+    std::uint32_t triangles;
     std::uint32_t spheres;
+    const WideNode::Indices* triangleVertex;
     double distance;
 };
 
@@ -294,14 +297,14 @@ bool searchLeaf(const ShapeStore& shapes, const Bvh& bvh, const PendingChild& le
                 Nearest& nearest, std::uint32_t skip, Settled settled) {
     std::uint32_t i = leaf.first;
     // The hint, offered already, changes nothing when offered again.
-    if (leaf.packet != NO_PACKET) {
-        const TrianglePacket& packet = bvh.packets[leaf.packet];
-        const bool improved = nearest.offer(packet, lanes, ray);
+    if (leaf.triangles > 0) {
+        const bool improved = nearest.offer(leaf.triangleVertex->data(), leaf.triangles,
+                                            &bvh.objectOrder[i], shapes.vertexPool(), lanes, ray);
         if (stopRequested.load(std::memory_order_relaxed) ||
             (improved && settled(nearest.distance))) {
             return true;
         }
-        i += packet.count;
+        i += leaf.triangles;
     }
     if (leaf.spheres != NO_PACKET) {
         const SpherePacket& packet = bvh.spherePackets[leaf.spheres];
@@ -341,22 +344,31 @@ bool searchWide(const ShapeStore& shapes, const Bvh& bvh, const RayBounds& bound
         lanes::store(bound.data(), wideDistanceBound(bounds, wide));
         const double reachable = cutoff(nearest.distance);
         // Waiting children go on the stack farthest first, so the nearest comes off first.
-        const std::size_t base = pending;
+        // Their order is settled on lane numbers, and each entry is written once.
+        std::array<std::uint32_t, WIDE_NODE_WIDTH> order;
+        std::uint32_t waiting = 0;
         for (std::uint32_t lane = 0; lane < wide.children; ++lane) {
             const double d = bound[lane];
             if (!(d <= reachable)) {
                 continue;
             }
-            std::size_t at = pending++;
-            for (; at > base && stack[at - 1].distance < d; --at) {
-                stack[at] = stack[at - 1];
+            std::uint32_t at = waiting++;
+            for (; at > 0 && bound[order[at - 1]] < d; --at) {
+                order[at] = order[at - 1];
             }
-            stack[at] = {wide.first[lane], wide.count[lane], wide.packet[lane], wide.spheres[lane],
-                         d};
+            order[at] = lane;
+        }
+        for (std::uint32_t k = 0; k < waiting; ++k) {
+            const std::uint32_t lane = order[k];
+            stack[pending++] = {wide.first[lane],           wide.count[lane],
+                                wide.triangles[lane],       wide.spheres[lane],
+                                &wide.triangleVertex[lane], bound[lane]};
         }
         bool descended = false;
         while (pending > 0 && !descended) {
-            const PendingChild child = stack[--pending];
+            // Read in place: a copy would load across the fields stored one by one
+            // just before, which the processor cannot forward from its store buffer.
+            const PendingChild& child = stack[--pending];
             if (child.distance > cutoff(nearest.distance)) {
                 continue;
             }

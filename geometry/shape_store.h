@@ -49,6 +49,9 @@ public:
         const PolygonSpan p = polygons_[k];
         return {vertices_.data() + p.first, p.count};
     }
+    // Every polygon's vertices, one after another; polygon k's start at polygonSpan(k).first.
+    const Vector3* vertexPool() const { return vertices_.data(); }
+    PolygonSpan polygonSpan(std::uint32_t k) const { return polygons_[k]; }
     const EllipsoidGeometry& ellipsoid(std::uint32_t k) const { return ellipsoids_[k]; }
     const OctahedronGeometry& octahedron(std::uint32_t k) const { return octahedra_[k]; }
 

@@ -2,6 +2,9 @@
 // a packet at once; each lane does intersectPolygonVertices' operations in its order.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "geometry/bvh.h"
 #include "geometry/lanes.h"
 
@@ -27,12 +30,20 @@ struct TriangleLaneHits {
     unsigned hits; // bit i set: lane i reports a hit (unused lanes never do)
 };
 
-inline TriangleLaneHits intersectTriangleLanes(const LaneRay& ray, const TrianglePacket& p) {
+// The triangles whose vertices start at firstVertex[i] in `pool`, the shape store's
+// vertex pool, where each lies as nine doubles in a row; lanes from `count` on are unused.
+inline TriangleLaneHits intersectTriangleLanes(const LaneRay& ray, const std::uint32_t* firstVertex,
+                                               std::uint32_t count, const Vector3* pool) {
     using lanes::Doubles;
-    using lanes::load;
-    const Doubles v0x = load(p.v0x.data()), v0y = load(p.v0y.data()), v0z = load(p.v0z.data());
-    const Doubles e1x = load(p.e1x.data()), e1y = load(p.e1y.data()), e1z = load(p.e1z.data());
-    const Doubles e2x = load(p.e2x.data()), e2y = load(p.e2y.data()), e2z = load(p.e2z.data());
+    static_assert(sizeof(Vector3) == 3 * sizeof(double));
+    const std::array<const double*, lanes::WIDTH> rows = {
+        &pool[firstVertex[0]].x, &pool[firstVertex[1]].x, &pool[firstVertex[2]].x,
+        &pool[firstVertex[3]].x};
+    const std::array<Doubles, 9> v = lanes::columns<9>(rows);
+    // e1 = v1 - v0, e2 = v2 - v0
+    const Doubles v0x = v[0], v0y = v[1], v0z = v[2];
+    const Doubles e1x = v[3] - v0x, e1y = v[4] - v0y, e1z = v[5] - v0z;
+    const Doubles e2x = v[6] - v0x, e2y = v[7] - v0y, e2z = v[8] - v0z;
     // n = cross(e1, e2)
     const Doubles nx = e1y * e2z - e1z * e2y;
     const Doubles ny = e1z * e2x - e1x * e2z;
@@ -61,7 +72,7 @@ inline TriangleLaneHits intersectTriangleLanes(const LaneRay& ray, const Triangl
     const Doubles zero = lanes::broadcast(0.0);
     const lanes::Mask inside = (s > zero) & (r > zero) & (s + r <= lanes::broadcast(1.0));
     const lanes::Mask ahead = ~(t < zero);
-    const lanes::Mask used = lanes::indices() < lanes::broadcast(p.count);
+    const lanes::Mask used = lanes::indices() < lanes::broadcast(static_cast<double>(count));
     h.hits = lanes::bitsOf(inside & ahead & used);
     // The distance from the origin, as recordHit measures it.
     const Doubles fx = h.hitX - ray.ox, fy = h.hitY - ray.oy, fz = h.hitZ - ray.oz;

@@ -80,7 +80,7 @@ SceneObject plain(Shape geometry) {
 // A height field of whole-numbered vertices, two triangles per cell, either diagonal:
 // neighbours share edges and vertices, and the tree's bounds lie on whole numbers.
 // Some triangles come again later in the list (the earlier copy must win), some in
-// the other winding, and a few spheres sit among them.
+// the other winding, and a few spheres and parallelograms sit among them.
 Scene meshScene(SceneDice& dice, int cells) {
     Scene scene;
     std::vector<std::vector<double>> height(cells + 1, std::vector<double>(cells + 1));
@@ -110,6 +110,11 @@ Scene meshScene(SceneDice& dice, int cells) {
         if (dice.chance(0.05)) {
             const auto& v = std::get_if<PolygonGeometry>(&triangle)->vertices;
             addObject(scene, plain(makePolygon({v[0], v[2], v[1]})));
+        }
+        // A parallelogram's four vertices shift where later triangles lie in the pool.
+        if (dice.chance(0.05)) {
+            const auto& v = std::get_if<PolygonGeometry>(&triangle)->vertices;
+            addObject(scene, plain(makePolygon({v[0], v[1], v[2], v[0] + v[2] - v[1]})));
         }
         if (dice.chance(0.05)) {
             addObject(scene, plain(makeSphere(Vector3{double(dice.integer(0, cells)), 0,
