@@ -40,6 +40,23 @@ FaceCounts cutFaces(const Mesh& mesh, UpAxis up, std::size_t first, std::size_t 
     for (std::size_t f = first; f < last; ++f) {
         const MeshFace& face = mesh.faces[f];
         faceIndex = static_cast<std::uint32_t>(f);
+        if (face.count == 3) {
+            // Most faces: a triangle of three distinct corners is kept as it is
+            // or dropped, exactly as facePolygons would, without its copies.
+            const std::uint32_t* index = &mesh.indices[face.firstIndex];
+            const Vector3 triangle[3] = {upright(mesh.positions[index[0]], up),
+                                         upright(mesh.positions[index[1]], up),
+                                         upright(mesh.positions[index[2]], up)};
+            if (!(triangle[0] == triangle[1]) && !(triangle[1] == triangle[2]) &&
+                !(triangle[2] == triangle[0])) {
+                if (isDegenerateTriangle(triangle[0], triangle[1], triangle[2])) {
+                    ++counts.dropped;
+                } else {
+                    keep(std::span<const Vector3>(triangle), faceIndex);
+                }
+                continue;
+            }
+        }
         corners.clear();
         for (std::uint32_t k = 0; k < face.count; ++k) {
             corners.push_back(upright(mesh.positions[mesh.indices[face.firstIndex + k]], up));
