@@ -150,12 +150,6 @@ void SceneWriter::material(const Material& m) {
         return;
     }
     const std::size_t start = buffer_.size();
-    if (appendMaterialText(buffer_, m)) {
-        lastMaterial_ = m;
-        lastMaterialText_.assign(buffer_, start);
-        return;
-    }
-    // Written field by field, so that the error names the number.
     buffer_ += ' ';
     vector(m.colour);
     buffer_ += ' ';
@@ -168,6 +162,10 @@ void SceneWriter::material(const Material& m) {
     number(m.permittivity);
     buffer_ += ' ';
     number(m.permeability);
+    if (error_.empty()) {
+        lastMaterial_ = m;
+        lastMaterialText_.assign(buffer_, start);
+    }
 }
 
 void SceneWriter::endRecord() {
