@@ -3,11 +3,9 @@
 #include "models/obj_reader.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cstring>
 #include <limits>
-#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -101,40 +99,6 @@ public:
         }
     }
 
-    // The plainest vertices and faces, most of a large file, read without words:
-    // "v X Y Z" and "f I J K ..." of positive indices alone. False, with nothing
-    // read, for any other line: statement() reads it and tells its problems.
-    bool plainStatement(std::string_view line, std::uint64_t lineNumber) {
-        if (line.size() < 2 || (line[1] != ' ' && line[1] != '\t') ||
-            line.find_first_of("#\\") != std::string_view::npos) {
-            return false;
-        }
-        std::array<std::string_view, MAX_PLAIN_WORDS> words;
-        std::size_t count = 0;
-        std::size_t i = 2;
-        while (i < line.size()) {
-            if (isBlank(line[i])) {
-                ++i;
-                continue;
-            }
-            const std::size_t start = i;
-            while (i < line.size() && !isBlank(line[i])) {
-                ++i;
-            }
-            if (count == words.size()) {
-                return false;
-            }
-            words[count++] = line.substr(start, i - start);
-        }
-        if (line[0] == 'v') {
-            return plainVertex(std::span(words.data(), count));
-        }
-        if (line[0] == 'f') {
-            return plainFace(std::span(words.data(), count), lineNumber);
-        }
-        return false;
-    }
-
     Mesh finish() {
         checkIndices();
         resolveMaterials();
@@ -149,63 +113,6 @@ public:
     }
 
 private:
-    static constexpr std::size_t MAX_PLAIN_WORDS = 16;
-
-    static bool isBlank(char c) {
-        return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
-    }
-
-    bool plainVertex(std::span<const std::string_view> words) {
-        if (words.size() != 3 ||
-            mesh_.positions.size() >= std::numeric_limits<std::uint32_t>::max() - 1) {
-            return false;
-        }
-        double xyz[3];
-        for (std::size_t k = 0; k < 3; ++k) {
-            const std::optional<double> value = parseDecimal(words[k]);
-            if (!value) {
-                return false;
-            }
-            xyz[k] = *value;
-        }
-        mesh_.positions.push_back({xyz[0], xyz[1], xyz[2]});
-        return true;
-    }
-
-    // Indices of up to nine digits, none of them 0.
-    bool plainFace(std::span<const std::string_view> words, std::uint64_t line) {
-        if (words.size() < 3 ||
-            mesh_.indices.size() + words.size() + 1 >= std::numeric_limits<std::uint32_t>::max()) {
-            return false;
-        }
-        std::array<std::uint32_t, MAX_PLAIN_WORDS> corners;
-        for (std::size_t k = 0; k < words.size(); ++k) {
-            const std::string_view word = words[k];
-            if (word.empty() || word.size() > 9) {
-                return false;
-            }
-            std::uint32_t index = 0;
-            for (const char c : word) {
-                if (c < '0' || c > '9') {
-                    return false;
-                }
-                index = index * 10 + static_cast<std::uint32_t>(c - '0');
-            }
-            if (index == 0) {
-                return false;
-            }
-            corners[k] = index - 1;
-        }
-        MeshFace f;
-        f.firstIndex = static_cast<std::uint32_t>(mesh_.indices.size());
-        f.count = static_cast<std::uint32_t>(words.size());
-        f.material = currentMaterial_;
-        f.place = ModelPlace::line(line);
-        mesh_.indices.insert(mesh_.indices.end(), corners.begin(), corners.begin() + words.size());
-        mesh_.faces.push_back(f);
-        return true;
-    }
-
     [[noreturn]] void fail(std::uint64_t line, const std::string& message) const {
         throw ModelError(fileName_, ModelPlace::line(line), message);
     }
@@ -473,15 +380,8 @@ Mesh readObj(std::string_view text, std::string_view fileName,
     reader.expect(countStatements(body));
     std::vector<Word> words;
     std::size_t nextReport = PROGRESS_STEP;
-    for (;;) {
-        std::string_view line;
-        if (statements.wholeLine(line) && reader.plainStatement(line, statements.line())) {
-            statements.skipLine(line);
-        } else if (statements.next(words)) {
-            reader.statement(words);
-        } else {
-            break;
-        }
+    while (statements.next(words)) {
+        reader.statement(words);
         if (progress && statements.position() >= nextReport) {
             progress(statements.position(), body.size());
             nextReport = statements.position() + PROGRESS_STEP;

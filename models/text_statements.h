@@ -24,16 +24,6 @@ public:
     // Characters read so far, for a progress bar.
     std::size_t position() const { return pos_; }
 
-    // For readers with a quicker way through plain lines: the whole line that
-    // starts here, without its line end, when one starts here and ends with a
-    // line end; then skipLine passes it as next() would.
-    bool wholeLine(std::string_view& line) const;
-    void skipLine(const std::string_view& line) {
-        pos_ += line.size() + 1;
-        ++line_;
-    }
-    std::uint64_t line() const { return line_; }
-
 private:
     bool atLineJoin() const;
 
@@ -61,18 +51,6 @@ inline bool TextStatements::atLineJoin() const {
     }
     const std::string_view rest = text_.substr(pos_ + 1);
     return rest.starts_with('\n') || rest.starts_with("\r\n");
-}
-
-inline bool TextStatements::wholeLine(std::string_view& line) const {
-    if (pos_ >= text_.size() || (pos_ > 0 && text_[pos_ - 1] != '\n')) {
-        return false;
-    }
-    const std::size_t end = text_.find('\n', pos_);
-    if (end == std::string_view::npos) {
-        return false;
-    }
-    line = text_.substr(pos_, end - pos_);
-    return true;
 }
 
 inline bool TextStatements::next(std::vector<Word>& words) {
