@@ -158,10 +158,12 @@ void expectFramed(const ImportedModel& model, const std::string& name) {
     }
 }
 
+std::string gridObj(int side);
+
 TEST(ModelImport, TheCameraFramesModelsOfEveryShapeSizeAndPlace) {
     const struct {
         const char* name;
-        const char* obj;
+        std::string obj;
     } cases[] = {
         {"long along x", "v -500 0 0\nv 500 0 0\nv 500 1 0\nf 1 2 3\n"},
         {"tall", "v 0 -40 0\nv 1 40 0\nv 0 40 1\nf 1 2 3\n"},
@@ -169,6 +171,7 @@ TEST(ModelImport, TheCameraFramesModelsOfEveryShapeSizeAndPlace) {
         {"tiny and far away", "v 1e6 1e6 1e6\nv 1000000.000001 1e6 1e6\n"
                               "v 1e6 1000000.000001 1000000.000001\nf 1 2 3\n"},
         {"pyramid", PYRAMID_OBJ},
+        {"a grid whose faces are measured in parts", gridObj(130)},
     };
     for (const auto& c : cases) {
         expectFramed(importObj(c.obj), c.name);
@@ -256,15 +259,15 @@ TEST(ModelImport, NothingToRenderIsAnError) {
 }
 
 // A grid of `side` x `side` quads: flat ones stay quads, bent ones are cut, some
-// are degenerate; the material changes every few rows. Large enough to be made
-// in several parts.
+// are degenerate; the material changes every few rows. At 130, large enough for
+// every part of the import to be shared by the threads.
 std::string gridObj(int side) {
     std::string obj = "mtllib m.mtl\n";
     for (int i = 0; i <= side; ++i) {
         for (int j = 0; j <= side; ++j) {
             const double bend = (i % 3 == 1 && j % 2 == 1) ? 0.25 : 0.0;
-            obj += "v " + std::to_string(i * 0.1) + " " + std::to_string(bend) + " " +
-                   std::to_string(j * -0.3) + "\n";
+            obj += "v " + std::to_string(i * 0.3) + " " + std::to_string(bend) + " " +
+                   std::to_string(j * -0.1) + "\n";
         }
     }
     for (int i = 0; i < side; ++i) {
@@ -338,11 +341,11 @@ TEST(ModelImport, TheTextWrittenFromTheMeshIsTheTextOfTheScene) {
         std::size_t room;
     } cases[] = {
         {"pyramid", test::readObjText(PYRAMID_OBJ).mesh, {}, std::string::npos},
-        {"grid", test::readObjText(gridObj(100), libraries).mesh, {}, std::string::npos},
-        {"grid, z up", test::readObjText(gridObj(100), libraries).mesh, zUp, std::string::npos},
-        {"grid, objects only", test::readObjText(gridObj(100), libraries).mesh, objectsOnly,
+        {"grid", test::readObjText(gridObj(130), libraries).mesh, {}, std::string::npos},
+        {"grid, z up", test::readObjText(gridObj(130), libraries).mesh, zUp, std::string::npos},
+        {"grid, objects only", test::readObjText(gridObj(130), libraries).mesh, objectsOnly,
          std::string::npos},
-        {"grid, a sink that fills up", test::readObjText(gridObj(100), libraries).mesh, {}, 300000},
+        {"grid, a sink that fills up", test::readObjText(gridObj(130), libraries).mesh, {}, 300000},
         {"coloured", coloured, bare, std::string::npos},
         {"a number no scene can hold", test::readObjText(PYRAMID_OBJ).mesh, unwritable,
          std::string::npos},
