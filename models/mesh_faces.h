@@ -75,9 +75,10 @@ FaceCounts cutFaces(const Mesh& mesh, UpAxis up, std::size_t first, std::size_t 
     return counts;
 }
 
-// The threads a large model's import uses: one per core.
+// The threads a large model's import uses: one per core, at most eight (each
+// holds a few chunks of text, and the file takes the text at one pace anyway).
 inline unsigned importThreads() {
-    return std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 }
 
 // Runs work(part) for every part in [0, parts), the first on the calling thread

@@ -181,6 +181,7 @@ public:
     ChunkPipeline(const RecordMaker& maker, std::size_t faces, unsigned threads)
         : maker_(maker), faces_(faces), chunks_((faces + CHUNK_FACES - 1) / CHUNK_FACES),
           window_(2 * std::size_t{threads}), slots_(window_), ready_(window_, 0) {
+        workers_.reserve(threads); // no allocation once the first thread runs
         for (unsigned t = 0; t < threads; ++t) {
             try {
                 workers_.emplace_back([this] { work(); });
