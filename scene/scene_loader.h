@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/record_kind.h"
 #include "scene/scene.h"
 
 namespace rt {
@@ -27,20 +28,6 @@ struct LoadWarning {
     std::uint64_t line = 0;   // counted from 1
     std::uint64_t column = 0; // counted from 1
     std::string message;      // for example "comment longer than 1000 characters; ..."
-};
-
-// What a record letter started.
-enum class RecordKind {
-    Comment,
-    Camera,
-    Ambient,
-    Air,
-    Light,
-    Sphere,
-    Box,
-    Ellipsoid,
-    Octahedron,
-    Polygon
 };
 
 // Where one record lies in the text, so that tools can rewrite or show it alone.

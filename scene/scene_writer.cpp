@@ -1,6 +1,8 @@
-// The scene writer. A record's letter is followed by the rest of its name, which
-// fills exactly the skipped characters, so the text reads as the format intends.
+// The scene writer. A record's letter is followed by the rest of its name (the
+// record table's usual spelling), which fills exactly the skipped characters.
 #include "scene/scene_writer.h"
+
+#include "scene/record_layout.h"
 
 #include <charconv>
 #include <cmath>
@@ -216,7 +218,7 @@ void SceneWriter::comment(std::string_view text) {
 }
 
 void SceneWriter::camera(const Camera& camera) {
-    buffer_ += "Camera";
+    buffer_ += recordWord(RecordKind::Camera);
     vector(camera.windowCentre);
     buffer_ += ' ';
     vector(camera.right);
@@ -228,13 +230,13 @@ void SceneWriter::camera(const Camera& camera) {
 }
 
 void SceneWriter::ambient(Vector3 colour) {
-    buffer_ += "AMbient";
+    buffer_ += recordWord(RecordKind::Ambient);
     vector(colour);
     endRecord();
 }
 
 void SceneWriter::air(const Medium& air) {
-    buffer_ += "AIr ";
+    buffer_ += recordWord(RecordKind::Air);
     number(air.permittivity);
     buffer_ += ' ';
     number(air.permeability);
@@ -244,7 +246,7 @@ void SceneWriter::air(const Medium& air) {
 }
 
 void SceneWriter::light(const Light& light) {
-    buffer_ += "Light";
+    buffer_ += recordWord(RecordKind::Light);
     vector(light.position);
     buffer_ += ' ';
     vector(light.colour);
@@ -254,7 +256,7 @@ void SceneWriter::light(const Light& light) {
 }
 
 void SceneWriter::polygon(std::span<const Vector3> vertices, const Material& m) {
-    buffer_ += "Polygon ";
+    buffer_ += recordWord(RecordKind::Polygon);
     char digits[24];
     const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, vertices.size());
     buffer_.append(digits, end);
@@ -267,8 +269,8 @@ void SceneWriter::polygon(std::span<const Vector3> vertices, const Material& m) 
 }
 
 void SceneWriter::object(const Shape& shape, const Material& m) {
-    const auto solid = [&](const char* name, Vector3 a, Vector3 b, Vector3 c, Vector3 d) {
-        buffer_ += name;
+    const auto solid = [&](RecordKind kind, Vector3 a, Vector3 b, Vector3 c, Vector3 d) {
+        buffer_ += recordWord(kind);
         vector(a);
         for (Vector3 axis : {b, c, d}) {
             buffer_ += ' ';
@@ -281,20 +283,20 @@ void SceneWriter::object(const Shape& shape, const Material& m) {
         [&](const auto& g) {
             using Geometry = std::decay_t<decltype(g)>;
             if constexpr (std::is_same_v<Geometry, SphereGeometry>) {
-                buffer_ += "Sphere";
+                buffer_ += recordWord(RecordKind::Sphere);
                 vector(g.centre);
                 buffer_ += ' ';
                 number(g.radius);
                 material(m);
                 endRecord();
             } else if constexpr (std::is_same_v<Geometry, BoxGeometry>) {
-                solid("Box", g.corner, g.axis1, g.axis2, g.axis3);
+                solid(RecordKind::Box, g.corner, g.axis1, g.axis2, g.axis3);
             } else if constexpr (std::is_same_v<Geometry, PolygonGeometry>) {
                 polygon(g.vertices, m);
             } else if constexpr (std::is_same_v<Geometry, EllipsoidGeometry>) {
-                solid("Ellipsoid", g.centre, g.axis1, g.axis2, g.axis3);
+                solid(RecordKind::Ellipsoid, g.centre, g.axis1, g.axis2, g.axis3);
             } else {
-                solid("DoublePyramid", g.centre, g.axis1, g.axis2, g.axis3);
+                solid(RecordKind::Octahedron, g.centre, g.axis1, g.axis2, g.axis3);
             }
         },
         shape);

@@ -46,6 +46,10 @@ public:
     Mark lastRead() { return placeOf(pos_ - 1); }
     // The place of the first character of the number read last.
     Mark numberStart() { return placeOf(tokenStart_); }
+    // The characters before the first one of the number read last.
+    std::int64_t numberStartOffset() const {
+        return static_cast<std::int64_t>(absolute(tokenStart_));
+    }
     static TextPlace resolve(const Mark& mark) { return mark; }
     static std::vector<TextPlace> resolveInOrder(const std::vector<Mark>& marks) { return marks; }
 

@@ -1,7 +1,9 @@
 // libFuzzer target: any bytes as a scene file. The loader must end in its
 // defined way (a scene and a report) without a crash, a hang or a leak, build
 // exactly what the former stream extraction reader builds, and tell the same
-// places from a stream that cannot seek, as a pipe cannot.
+// places from a stream that cannot seek, as a pipe cannot. The editor's reading
+// of the same text must build the same and place every number it read in order
+// inside the text, each under the field it names.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "scene/record_fields.h"
 #include "scene/scene_loader.h"
 #include "scene/stream_extraction_reader.h"
 #include "scene_bits.h"
@@ -24,6 +27,46 @@ public:
 private:
     std::string text_;
 };
+
+void fail(const char* what, const std::string& detail) {
+    std::fprintf(stderr, "%s%s\n", what, detail.c_str());
+    std::abort();
+}
+
+// The editor's reading against the loader's: the same report and scene, and
+// spans that fieldAt finds again and describeField can name.
+void checkSceneText(const std::string& text, const rt::LoadReport& report, const rt::Scene& scene) {
+    rt::Scene textScene;
+    const rt::SceneTextReading reading = rt::readSceneText(text, textScene);
+    const std::string reports = rt::test::firstDifference(rt::test::reportText(reading.report),
+                                                          rt::test::reportText(report));
+    if (!reports.empty()) {
+        fail("the editor's reading reports otherwise: ", reports);
+    }
+    const std::string scenes =
+        rt::test::firstDifference(rt::test::sceneBits(textScene), rt::test::sceneBits(scene));
+    if (!scenes.empty()) {
+        fail("the editor's reading builds otherwise: ", scenes);
+    }
+    std::int64_t previousEnd = 0;
+    for (const rt::FieldSpan& field : reading.fields) {
+        if (field.startOffset < previousEnd || field.endOffset <= field.startOffset ||
+            field.endOffset > static_cast<std::int64_t>(text.size()) ||
+            field.field >= rt::fieldCount(field.kind) || field.recordOrdinal == 0) {
+            fail("a field out of place: ", rt::describeField(field));
+        }
+        if (rt::fieldAt(reading.fields, field.startOffset) != &field ||
+            rt::fieldAt(reading.fields, field.endOffset - 1) != &field) {
+            fail("fieldAt misses ", rt::describeField(field));
+        }
+        previousEnd = field.endOffset;
+    }
+    for (const rt::LoadWarning& hint : reading.hints) {
+        if (hint.line == 0 || hint.column == 0) {
+            fail("a hint without a place: ", hint.message);
+        }
+    }
+}
 
 } // namespace
 
@@ -47,6 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      scenes.c_str());
         std::abort();
     }
+
+    checkSceneText(text, report, scene);
 
     UnseekableText pipe(text);
     std::istream piped(&pipe);
