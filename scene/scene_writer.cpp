@@ -134,7 +134,7 @@ bool SceneWriter::appendMaterialText(std::string& out, const Material& m) {
 
 void SceneWriter::appendPolygonRecord(std::string& out, std::span<const std::string_view> vertices,
                                       std::string_view material) {
-    out += "Polygon ";
+    out += recordWord(RecordKind::Polygon);
     char digits[24];
     const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, vertices.size());
     out.append(digits, end);
