@@ -18,10 +18,10 @@ void error(const std::string& message) {
     std::cerr << "raytracer-import: " << message << '\n';
 }
 
-std::optional<rt::ImportedModel> importModel(const rt::ImportCommandLine& line) {
+std::optional<rt::PreparedModel> importModel(const rt::ImportCommandLine& line) {
     rt::ProgressBar bar(!line.quiet, "importing");
     try {
-        rt::ImportedModel model = rt::importModelFile(
+        rt::PreparedModel model = rt::prepareModelFile(
             line.model, line.options, [&bar](std::size_t done, std::size_t total) {
                 bar.update(static_cast<int>(done >> 10), static_cast<int>(total >> 10));
             });
@@ -37,7 +37,7 @@ std::optional<rt::ImportedModel> importModel(const rt::ImportCommandLine& line) 
     return std::nullopt;
 }
 
-int writeScene(const rt::ImportCommandLine& line, const rt::ImportedModel& model) {
+int writeScene(const rt::ImportCommandLine& line, const rt::PreparedModel& model) {
     rt::deferInterrupts();
     std::string why;
     const std::unique_ptr<rt::OutputFile> output = rt::OutputFile::create(line.output, why);
@@ -49,7 +49,12 @@ int writeScene(const rt::ImportCommandLine& line, const rt::ImportedModel& model
         return !rt::interruptRequested() &&
                std::fwrite(text.data(), 1, text.size(), output->stream()) == text.size();
     });
-    rt::writeImportedScene(model, line.options, line.model.filename().string(), writer);
+    try {
+        rt::writePreparedModel(model, line.options, line.model.filename().string(), writer);
+    } catch (const std::bad_alloc&) {
+        error(line.model.string() + ": not enough memory to write the scene");
+        return EXIT_BAD_MODEL; // the temporary file is removed with `output`
+    }
     const bool written = writer.finish();
     if (rt::interruptRequested()) {
         error("interrupted; no scene written");
@@ -75,7 +80,7 @@ int main(int argc, char** argv) {
         return parsed.exitStatus;
     }
     const rt::ImportCommandLine& line = *parsed.commandLine;
-    const std::optional<rt::ImportedModel> model = importModel(line);
+    const std::optional<rt::PreparedModel> model = importModel(line);
     if (!model) {
         return EXIT_BAD_MODEL;
     }

@@ -10,11 +10,6 @@ namespace rt {
 
 namespace {
 
-// The normal the renderer computes for the triangle (a, b, c).
-Vector3 triangleNormal(Vector3 a, Vector3 b, Vector3 c) {
-    return cross(b - a, c - a);
-}
-
 bool isZero(Vector3 v) {
     return v.x == 0.0 && v.y == 0.0 && v.z == 0.0;
 }
@@ -94,7 +89,7 @@ std::vector<Point2> projected(std::span<const Vector3> p, Vector3 normal) {
 
 // Emits the triangle unless the renderer could never hit it.
 bool emitTriangle(Vector3 a, Vector3 b, Vector3 c, const PolygonSink& emit) {
-    if (isZero(triangleNormal(a, b, c))) {
+    if (isDegenerateTriangle(a, b, c)) {
         return false;
     }
     const Vector3 corners[3] = {a, b, c};

@@ -25,6 +25,12 @@ enum class FaceOutcome {
 
 using PolygonSink = std::function<void(std::span<const Vector3> corners)>;
 
+// Whether the renderer could never hit the triangle (a, b, c): its normal is zero.
+inline bool isDegenerateTriangle(Vector3 a, Vector3 b, Vector3 c) {
+    const Vector3 n = cross(b - a, c - a);
+    return n.x == 0.0 && n.y == 0.0 && n.z == 0.0;
+}
+
 // Corners repeated next to each other count once. `scratch` is reused between calls.
 FaceOutcome facePolygons(std::span<const Vector3> corners, const PolygonSink& emit,
                          std::vector<Vector3>& scratch);

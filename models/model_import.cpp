@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <set>
+#include <limits>
 #include <system_error>
 
 #include "geometry/bounding_box.h"
@@ -19,10 +19,8 @@ namespace rt {
 
 namespace {
 
-// The model's own vertex, in the scene's axes.
-Vector3 upright(Vector3 v, UpAxis up) {
-    return up == UpAxis::Z ? Vector3{v.x, v.z, -v.y} : v;
-}
+// Faces that a model must have before its first pass is shared by the threads.
+constexpr std::size_t PARALLEL_FACES = 1 << 14;
 
 std::vector<Material> faceMaterials(const Mesh& mesh, const Material& fallback) {
     std::vector<Material> materials;
@@ -86,13 +84,21 @@ std::string readWholeFile(const std::filesystem::path& path, std::string& why) {
         why = std::strerror(errno);
         return {};
     }
-    // In pieces: the size the file reports is only a hint (a pipe reports none).
+    // The size the file reports is only a hint (a pipe reports none, a file may
+    // grow): room for it and one byte more, so that a file of that size is read
+    // at once, then in pieces.
     std::string bytes;
+    const std::uintmax_t hint =
+        std::filesystem::is_regular_file(path, error) ? std::filesystem::file_size(path, error) : 0;
+    if (!error && hint > 0 && hint < std::numeric_limits<std::size_t>::max()) {
+        bytes.reserve(static_cast<std::size_t>(hint) + 1);
+    }
     constexpr std::size_t PIECE = 1 << 22;
     while (file) {
         const std::size_t start = bytes.size();
-        bytes.resize(start + PIECE);
-        file.read(bytes.data() + start, PIECE);
+        const std::size_t piece = bytes.capacity() > start ? bytes.capacity() - start : PIECE;
+        bytes.resize(start + piece);
+        file.read(bytes.data() + start, static_cast<std::streamsize>(piece));
         bytes.resize(start + static_cast<std::size_t>(file.gcount()));
     }
     if (file.bad()) {
@@ -108,34 +114,51 @@ std::string lowerExtension(const std::filesystem::path& path) {
     return extension;
 }
 
-// Cuts every face into polygons and hands each to `keep` with its face's index;
-// counts what happened to the faces. Run twice (bounds first, then the objects)
-// rather than keeping every polygon's corners in between.
-template <typename Keep>
-void cutFaces(const Mesh& mesh, UpAxis up, ImportSummary& summary, Keep keep) {
-    summary.triangulated = 0;
-    summary.dropped = 0;
-    std::vector<Vector3> corners;
-    std::vector<Vector3> scratch;
-    std::uint32_t faceIndex = 0;
-    const PolygonSink sink = [&](std::span<const Vector3> polygon) { keep(polygon, faceIndex); };
-    for (const MeshFace& face : mesh.faces) {
-        corners.clear();
-        for (std::uint32_t k = 0; k < face.count; ++k) {
-            corners.push_back(upright(mesh.positions[mesh.indices[face.firstIndex + k]], up));
+// What the first pass over the faces finds: the bounds of the polygons and what
+// happened to the faces. Parts are measured at once and joined in order, so the
+// bounds are those of one pass in order (even the sign of a zero).
+struct Measurement {
+    BoundingBox bounds;
+    std::uint64_t polygons = 0;
+    FaceCounts counts;
+    std::vector<char> usedMaterials; // by material index, the default last
+};
+
+Measurement measureFaces(const Mesh& mesh, UpAxis up, std::size_t first, std::size_t last) {
+    Measurement m;
+    m.usedMaterials.assign(mesh.materials.size() + 1, 0);
+    m.counts = cutFaces(
+        mesh, up, first, last, [&](std::span<const Vector3> polygon, std::uint32_t faceIndex) {
+            ++m.polygons;
+            for (const Vector3& v : polygon) {
+                include(m.bounds, v);
+            }
+            const std::uint32_t material = mesh.faces[faceIndex].material;
+            m.usedMaterials[material == DEFAULT_MATERIAL ? mesh.materials.size() : material] = 1;
+        });
+    return m;
+}
+
+Measurement measure(const Mesh& mesh, UpAxis up) {
+    const std::size_t faces = mesh.faces.size();
+    const unsigned parts = faces < PARALLEL_FACES ? 1 : importThreads();
+    std::vector<Measurement> measured(parts);
+    runParts(parts, [&](unsigned part) {
+        measured[part] = measureFaces(mesh, up, partStart(faces, part, parts),
+                                      partStart(faces, part + 1, parts));
+    });
+    Measurement all = std::move(measured[0]);
+    for (unsigned part = 1; part < parts; ++part) {
+        const Measurement& m = measured[part];
+        include(all.bounds, m.bounds);
+        all.polygons += m.polygons;
+        all.counts.triangulated += m.counts.triangulated;
+        all.counts.dropped += m.counts.dropped;
+        for (std::size_t i = 0; i < all.usedMaterials.size(); ++i) {
+            all.usedMaterials[i] |= m.usedMaterials[i];
         }
-        switch (facePolygons(corners, sink, scratch)) {
-        case FaceOutcome::Kept:
-            break;
-        case FaceOutcome::Triangulated:
-            ++summary.triangulated;
-            break;
-        case FaceOutcome::Dropped:
-            ++summary.dropped;
-            break;
-        }
-        ++faceIndex;
     }
+    return all;
 }
 
 // The file's bytes are let go once the mesh is read.
@@ -164,22 +187,22 @@ Material defaultModelMaterial() {
     return makeMaterial({0.8, 0.8, 0.8}, 0.0, 1.0, {1.0, 1.0, 1.0}, 1.0, 1.0);
 }
 
-ImportedModel importMesh(const Mesh& mesh, const ImportOptions& options,
-                         std::string_view fileName) {
-    ImportedModel model;
-    ImportSummary& summary = model.summary;
+namespace {
+
+// The summary, the warnings and the frame (camera, lights, floor) of a mesh.
+void prepare(const Mesh& mesh, const ImportOptions& options, std::string_view fileName,
+             ImportSummary& summary, std::vector<std::string>& warnings, Scene& scene) {
     summary.vertices = mesh.positions.size();
     summary.faces = mesh.faces.size();
     summary.vertexColours = !mesh.faceColours.empty();
 
     // The frame and the floor come first in the scene and depend on the bounds.
-    BoundingBox bounds;
-    cutFaces(mesh, options.up, summary, [&](std::span<const Vector3> polygon, std::uint32_t) {
-        ++summary.polygons;
-        for (const Vector3& v : polygon) {
-            include(bounds, v);
-        }
-    });
+    const Measurement measured = measure(mesh, options.up);
+    summary.polygons = measured.polygons;
+    summary.triangulated = measured.counts.triangulated;
+    summary.dropped = measured.counts.dropped;
+    summary.materials = static_cast<std::uint64_t>(
+        std::count(measured.usedMaterials.begin(), measured.usedMaterials.end(), 1));
     if (summary.polygons == 0) {
         throw ModelError(fileName, {},
                          summary.faces == 0
@@ -188,42 +211,54 @@ ImportedModel importMesh(const Mesh& mesh, const ImportOptions& options,
                                    " faces are degenerate)");
     }
     if (summary.dropped > 0) {
-        model.warnings.push_back(
+        warnings.push_back(
             describeModelProblem(fileName, {}, "warning",
                                  std::to_string(summary.dropped) +
                                      " degenerate faces (repeated or collinear corners) dropped"));
     }
 
-    Scene& scene = model.scene;
     if (!options.objectsOnly) {
-        frame(scene, bounds);
+        frame(scene, measured.bounds);
         if (!isFiniteFrame(scene)) {
             throw ModelError(fileName, {},
                              "the model is too large to frame (its coordinates come too close "
                              "to the largest double)");
         }
         if (options.floor) {
-            addFloor(scene, bounds);
+            addFloor(scene, measured.bounds);
         }
     }
-    model.firstPolygon = objectCount(scene);
+}
 
+} // namespace
+
+PreparedModel prepareMesh(Mesh mesh, const ImportOptions& options, std::string_view fileName) {
+    PreparedModel model;
+    model.mesh = std::move(mesh);
+    prepare(model.mesh, options, fileName, model.summary, model.warnings, model.frame);
+    return model;
+}
+
+ImportedModel importMesh(const Mesh& mesh, const ImportOptions& options,
+                         std::string_view fileName) {
+    ImportedModel model;
+    prepare(mesh, options, fileName, model.summary, model.warnings, model.scene);
+    Scene& scene = model.scene;
+    model.firstPolygon = objectCount(scene);
     const std::vector<Material> materials = faceMaterials(mesh, options.material);
-    std::set<std::uint32_t> used;
-    cutFaces(
-        mesh, options.up, summary, [&](std::span<const Vector3> polygon, std::uint32_t faceIndex) {
-            const MeshFace& face = mesh.faces[faceIndex];
-            Material material =
-                face.material == DEFAULT_MATERIAL ? options.material : materials[face.material];
-            if (summary.vertexColours) {
-                material.colour = mesh.faceColours[faceIndex];
-            }
-            used.insert(face.material);
-            addObject(scene, makeSceneObject(
-                                 makePolygon(std::vector<Vector3>(polygon.begin(), polygon.end())),
-                                 material));
-        });
-    summary.materials = used.size();
+    const bool coloured = model.summary.vertexColours;
+    cutFaces(mesh, options.up, 0, mesh.faces.size(),
+             [&](std::span<const Vector3> polygon, std::uint32_t faceIndex) {
+                 const MeshFace& face = mesh.faces[faceIndex];
+                 Material material = face.material == DEFAULT_MATERIAL ? options.material
+                                                                       : materials[face.material];
+                 if (coloured) {
+                     material.colour = mesh.faceColours[faceIndex];
+                 }
+                 addObject(scene, makeSceneObject(makePolygon(std::vector<Vector3>(polygon.begin(),
+                                                                                   polygon.end())),
+                                                  material));
+             });
     return model;
 }
 
@@ -238,6 +273,16 @@ ImportedModel importModelFile(const std::filesystem::path& path, const ImportOpt
     ModelWarnings warnings;
     const Mesh mesh = readModel(path, name, warnings, progress);
     ImportedModel model = importMesh(mesh, options, name);
+    model.warnings.insert(model.warnings.begin(), warnings.messages.begin(),
+                          warnings.messages.end());
+    return model;
+}
+
+PreparedModel prepareModelFile(const std::filesystem::path& path, const ImportOptions& options,
+                               const ReadProgress& progress) {
+    const std::string name = path.filename().string();
+    ModelWarnings warnings;
+    PreparedModel model = prepareMesh(readModel(path, name, warnings, progress), options, name);
     model.warnings.insert(model.warnings.begin(), warnings.messages.begin(),
                           warnings.messages.end());
     return model;

@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "models/mesh.h"
+#include "models/mesh_faces.h"
 #include "models/obj_reader.h"
 #include "scene/scene.h"
 #include "scene/scene_writer.h"
 
 namespace rt {
-
-enum class UpAxis { Y, Z };
 
 // The material of faces that name none: a matte light grey.
 Material defaultModelMaterial();
@@ -44,7 +43,18 @@ struct ImportedModel {
     std::uint32_t firstPolygon = 0; // object index of the first model polygon
 };
 
+// A model read and measured but not yet made into objects: the mesh, what its
+// import will hold, and the scene around it (camera, lights and floor; nothing
+// with objectsOnly). Both the Scene and the written text are made from it.
+struct PreparedModel {
+    Mesh mesh;
+    ImportSummary summary;
+    std::vector<std::string> warnings;
+    Scene frame;
+};
+
 // Throws ModelError (naming `fileName`) when no face is left to render.
+PreparedModel prepareMesh(Mesh mesh, const ImportOptions& options, std::string_view fileName);
 ImportedModel importMesh(const Mesh& mesh, const ImportOptions& options, std::string_view fileName);
 
 // True for the extensions .obj and .ply in any case.
@@ -55,6 +65,10 @@ bool isModelFile(const std::filesystem::path& path);
 ImportedModel importModelFile(const std::filesystem::path& path, const ImportOptions& options,
                               const ReadProgress& progress = {});
 
+// As importModelFile, without making the objects.
+PreparedModel prepareModelFile(const std::filesystem::path& path, const ImportOptions& options,
+                               const ReadProgress& progress = {});
+
 // "1368 faces read, 1368 polygons written, 0 faces triangulated, 0 dropped, 5 materials"
 std::string describe(const ImportSummary& summary);
 
@@ -62,5 +76,12 @@ std::string describe(const ImportSummary& summary);
 // every record, or with options.objectsOnly the model's polygons alone.
 void writeImportedScene(const ImportedModel& model, const ImportOptions& options,
                         std::string_view sourceName, SceneWriter& writer);
+
+// The same text as importMesh then writeImportedScene give, written straight from
+// the mesh: each vertex's text is made once, and the faces' records are made in
+// parts on `threads` threads and handed to the writer in order.
+void writePreparedModel(const PreparedModel& model, const ImportOptions& options,
+                        std::string_view sourceName, SceneWriter& writer,
+                        unsigned threads = importThreads());
 
 } // namespace rt

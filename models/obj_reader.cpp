@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -36,11 +37,48 @@ std::string joined(const std::vector<Word>& words, std::size_t first) {
     return text;
 }
 
+// Lines that start with "v " and "f ": the vertices and faces of most files (an
+// estimate: whatever else the text holds is read all the same).
+struct TextCounts {
+    std::size_t vertices = 0;
+    std::size_t faces = 0;
+};
+
+TextCounts countStatements(std::string_view text) {
+    TextCounts counts;
+    const char* line = text.data();
+    const char* const end = text.data() + text.size();
+    while (end - line >= 2) {
+        if (line[1] == ' ' || line[1] == '\t') {
+            counts.vertices += line[0] == 'v' ? 1 : 0;
+            counts.faces += line[0] == 'f' ? 1 : 0;
+        }
+        const void* lineEnd = std::memchr(line, '\n', static_cast<std::size_t>(end - line));
+        if (lineEnd == nullptr) {
+            break;
+        }
+        line = static_cast<const char*>(lineEnd) + 1;
+    }
+    // No more than the shortest whole statements ("v 0 0 0", "f 1 2 3") that
+    // fit: never more room than a valid file of this size needs.
+    constexpr std::size_t SHORTEST = 8;
+    counts.vertices = std::min(counts.vertices, text.size() / SHORTEST);
+    counts.faces = std::min(counts.faces, text.size() / SHORTEST);
+    return counts;
+}
+
 class ObjReader {
 public:
     ObjReader(std::string_view fileName, const MaterialLibraryLoader& loadLibrary,
               ModelWarnings& warnings)
         : fileName_(fileName), loadLibrary_(loadLibrary), warnings_(warnings) {}
+
+    // Room for what the text holds, so that the mesh's arrays grow once.
+    void expect(const TextCounts& counts) {
+        mesh_.positions.reserve(counts.vertices);
+        mesh_.faces.reserve(counts.faces);
+        mesh_.indices.reserve(3 * counts.faces);
+    }
 
     void statement(const std::vector<Word>& words) {
         const std::string_view keyword = words[0].text;
@@ -339,6 +377,7 @@ Mesh readObj(std::string_view text, std::string_view fileName,
     const std::string_view body = checkedText(text, fileName);
     TextStatements statements(body);
     ObjReader reader(fileName, loadLibrary, warnings);
+    reader.expect(countStatements(body));
     std::vector<Word> words;
     std::size_t nextReport = PROGRESS_STEP;
     while (statements.next(words)) {

@@ -296,13 +296,29 @@ private:
         if (bytes_.size() - pos_ < size) {
             ended();
         }
+        const double value = decode(type, bytes_.data() + pos_);
+        pos_ += size;
+        return value;
+    }
+
+public:
+    // For reading runs of binary elements without a check per value: the next
+    // `size` bytes, or nothing when the body holds fewer.
+    const char* ahead(std::size_t size) const {
+        return bytes_.size() - pos_ >= size ? bytes_.data() + pos_ : nullptr;
+    }
+    void advance(std::size_t size) { pos_ += size; }
+    bool isBinary() const { return format_ != Format::Ascii; }
+
+    // A binary value of the body's byte order, widened exactly.
+    double decode(Type type, const char* at) const {
         unsigned char raw[8];
-        std::memcpy(raw, bytes_.data() + pos_, size);
+        const std::size_t size = sizeOf(type);
+        std::memcpy(raw, at, size);
         const bool fileIsLittle = format_ == Format::BinaryLittleEndian;
         if (fileIsLittle != (std::endian::native == std::endian::little)) {
             std::reverse(raw, raw + size);
         }
-        pos_ += size;
         switch (type) {
         case Type::Int8:
             return static_cast<double>(static_cast<std::int8_t>(raw[0]));
@@ -324,6 +340,7 @@ private:
         return 0.0;
     }
 
+private:
     template <typename T> static T load(const unsigned char* raw) {
         T value;
         std::memcpy(&value, raw, sizeof value);
@@ -469,7 +486,7 @@ private:
         }
         reserveFor(mesh_.positions, element);
         std::vector<double> values(element.properties.size());
-        for (std::uint64_t i = 0; i < element.count; ++i) {
+        for (std::uint64_t i = binaryVertices(element, layout, values); i < element.count; ++i) {
             body_.setElement(&element, i);
             const ModelPlace place = body_.place();
             for (std::size_t k = 0; k < element.properties.size(); ++k) {
@@ -481,21 +498,104 @@ private:
                                  "vertex " + std::to_string(i) +
                                      " has a coordinate that is not a finite number");
             }
-            mesh_.positions.push_back(position);
-            if (layout.coloured()) {
-                vertexColours_.push_back(
-                    {values[layout.red] / fullIntensity(element.properties[layout.red].type),
-                     values[layout.green] / fullIntensity(element.properties[layout.green].type),
-                     values[layout.blue] / fullIntensity(element.properties[layout.blue].type)});
-            }
+            addVertex(layout, element, values);
             tick();
         }
+    }
+
+    void addVertex(const VertexLayout& layout, const Element& element,
+                   const std::vector<double>& values) {
+        mesh_.positions.push_back({values[layout.x], values[layout.y], values[layout.z]});
+        if (layout.coloured()) {
+            vertexColours_.push_back(
+                {values[layout.red] / fullIntensity(element.properties[layout.red].type),
+                 values[layout.green] / fullIntensity(element.properties[layout.green].type),
+                 values[layout.blue] / fullIntensity(element.properties[layout.blue].type)});
+        }
+    }
+
+    // Binary vertices of scalar properties, read with one length check each. The
+    // first vertex this cannot read as it is (cut short, a coordinate not finite)
+    // is left to the reading value by value, which tells the problem; returns its index.
+    std::uint64_t binaryVertices(const Element& element, const VertexLayout& layout,
+                                 std::vector<double>& values) {
+        std::vector<std::size_t> offsets;
+        std::size_t size = 0;
+        for (const Property& p : element.properties) {
+            if (p.isList || !body_.isBinary()) {
+                return 0;
+            }
+            offsets.push_back(size);
+            size += sizeOf(p.type);
+        }
+        for (std::uint64_t i = 0; i < element.count; ++i) {
+            const char* at = body_.ahead(size);
+            if (at == nullptr) {
+                return i;
+            }
+            for (std::size_t k = 0; k < offsets.size(); ++k) {
+                values[k] = body_.decode(element.properties[k].type, at + offsets[k]);
+            }
+            if (!isFinite(Vector3{values[layout.x], values[layout.y], values[layout.z]})) {
+                return i;
+            }
+            addVertex(layout, element, values);
+            body_.advance(size);
+            tick();
+        }
+        return element.count;
+    }
+
+    // Binary faces that are a list alone, read as binaryVertices reads vertices.
+    std::uint64_t binaryFaces(const Element& element) {
+        if (!body_.isBinary() || element.properties.size() != 1) {
+            return 0;
+        }
+        const Property& p = element.properties.front();
+        const std::size_t countSize = sizeOf(p.countType);
+        const std::size_t itemSize = sizeOf(p.type);
+        for (std::uint64_t i = 0; i < element.count; ++i) {
+            const char* at = body_.ahead(countSize);
+            if (at == nullptr) {
+                return i;
+            }
+            const double length = body_.decode(p.countType, at);
+            const std::size_t left = body_.remaining() - countSize;
+            if (!(length >= 0) || length > static_cast<double>(left / itemSize)) {
+                return i;
+            }
+            const auto n = static_cast<std::uint64_t>(length);
+            if (mesh_.indices.size() + n >= std::numeric_limits<std::uint32_t>::max()) {
+                return i;
+            }
+            MeshFace f;
+            f.place = ModelPlace::byte(body_.position());
+            f.firstIndex = static_cast<std::uint32_t>(mesh_.indices.size());
+            f.count = static_cast<std::uint32_t>(n);
+            for (std::uint64_t j = 0; j < n; ++j) {
+                const double index = body_.decode(p.type, at + countSize + j * itemSize);
+                if (!(index >= 0 && index == std::floor(index))) {
+                    mesh_.indices.resize(f.firstIndex);
+                    return i;
+                }
+                mesh_.indices.push_back(vertexIndex(index));
+            }
+            mesh_.faces.push_back(f);
+            body_.advance(countSize + n * itemSize);
+            tick();
+        }
+        return element.count;
+    }
+
+    static std::uint32_t vertexIndex(double index) {
+        return index >= 4294967295.0 ? std::numeric_limits<std::uint32_t>::max()
+                                     : static_cast<std::uint32_t>(index);
     }
 
     void faces(const Element& element) {
         const int list = faceList(element);
         reserveFor(mesh_.faces, element);
-        for (std::uint64_t i = 0; i < element.count; ++i) {
+        for (std::uint64_t i = binaryFaces(element); i < element.count; ++i) {
             body_.setElement(&element, i);
             for (std::size_t k = 0; k < element.properties.size(); ++k) {
                 const Property& p = element.properties[k];
@@ -523,9 +623,7 @@ private:
             if (!(index >= 0 && index == std::floor(index))) {
                 body_.fail("face vertex index " + describe(index) + " is not a vertex number");
             }
-            mesh_.indices.push_back(index >= 4294967295.0
-                                        ? std::numeric_limits<std::uint32_t>::max()
-                                        : static_cast<std::uint32_t>(index));
+            mesh_.indices.push_back(vertexIndex(index));
         }
         mesh_.faces.push_back(f);
     }

@@ -2,6 +2,7 @@
 // separated words, each with its line, "#" comments, a backslash that joins lines.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,19 @@ private:
     std::uint64_t line_ = 1;
 };
 
+// Blanks, line ends and the backslash that may join lines, by a table: words
+// are most of a model's text.
+inline bool mayEndWord(char c) {
+    static constexpr auto TABLE = [] {
+        std::array<bool, 256> table{};
+        for (const unsigned char end : {' ', '\t', '\r', '\n', '\f', '\v', '\\'}) {
+            table[end] = true;
+        }
+        return table;
+    }();
+    return TABLE[static_cast<unsigned char>(c)];
+}
+
 inline bool TextStatements::atLineJoin() const {
     if (text_[pos_] != '\\') {
         return false;
@@ -59,13 +73,15 @@ inline bool TextStatements::next(std::vector<Word>& words) {
             ++line_;
         } else {
             const std::size_t start = pos_;
-            while (pos_ < text_.size()) {
-                const char d = text_[pos_];
-                if (d == ' ' || d == '\t' || d == '\r' || d == '\n' || d == '\f' || d == '\v' ||
-                    atLineJoin()) {
-                    break;
+            for (;;) {
+                while (pos_ < text_.size() && !mayEndWord(text_[pos_])) {
+                    ++pos_;
                 }
-                ++pos_;
+                if (pos_ < text_.size() && text_[pos_] == '\\' && !atLineJoin()) {
+                    ++pos_; // a backslash inside a word is part of it
+                    continue;
+                }
+                break;
             }
             words.push_back({text_.substr(start, pos_ - start), line_});
         }

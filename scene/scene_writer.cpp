@@ -42,6 +42,18 @@ std::size_t slotOf(Vector3 v) {
     return static_cast<std::size_t>(mixed >> 52) & (VECTOR_CACHE_SIZE - 1);
 }
 
+// Appends the shortest text that reads back as `value`; false for what no scene
+// file can hold (the loader reads no infinity and no NaN).
+bool appendNumber(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        return false;
+    }
+    char digits[32];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, end);
+    return true;
+}
+
 } // namespace
 
 SceneWriter::SceneWriter(Sink sink) : sink_(std::move(sink)), vectorCache_(VECTOR_CACHE_SIZE) {
@@ -55,15 +67,11 @@ void SceneWriter::fail(std::string why) {
 }
 
 void SceneWriter::number(double value) {
-    if (!std::isfinite(value)) {
+    if (!appendNumber(buffer_, value)) {
         fail(std::string("a scene file cannot hold the number ") + (std::isnan(value) ? "nan"
                                                                     : value > 0       ? "inf"
                                                                                       : "-inf"));
-        return;
     }
-    char digits[32];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-    buffer_.append(digits, end);
 }
 
 void SceneWriter::vector(Vector3 v) {
@@ -73,18 +81,69 @@ void SceneWriter::vector(Vector3 v) {
         return;
     }
     const std::size_t start = buffer_.size();
-    buffer_ += '(';
-    number(v.x);
-    buffer_ += ',';
-    number(v.y);
-    buffer_ += ',';
-    number(v.z);
-    buffer_ += ')';
-    if (isFinite(v)) {
-        cached.value = v;
-        cached.text.assign(buffer_, start);
-        cached.used = true;
+    if (!appendVectorText(buffer_, v)) {
+        // Written number by number, so that the error names the number.
+        buffer_ += '(';
+        number(v.x);
+        buffer_ += ',';
+        number(v.y);
+        buffer_ += ',';
+        number(v.z);
+        buffer_ += ')';
+        return;
     }
+    cached.value = v;
+    cached.text.assign(buffer_, start);
+    cached.used = true;
+}
+
+bool SceneWriter::appendVectorText(std::string& out, Vector3 v) {
+    if (!isFinite(v)) {
+        return false;
+    }
+    out += '(';
+    appendNumber(out, v.x);
+    out += ',';
+    appendNumber(out, v.y);
+    out += ',';
+    appendNumber(out, v.z);
+    out += ')';
+    return true;
+}
+
+bool SceneWriter::appendMaterialText(std::string& out, const Material& m) {
+    if (!isFinite(m.colour) || !isFinite(m.attenuation) || !std::isfinite(m.reflectivity) ||
+        !std::isfinite(m.shininess) || !std::isfinite(m.permittivity) ||
+        !std::isfinite(m.permeability)) {
+        return false;
+    }
+    out += ' ';
+    appendVectorText(out, m.colour);
+    out += ' ';
+    appendNumber(out, m.reflectivity);
+    out += ' ';
+    appendNumber(out, m.shininess);
+    out += ' ';
+    appendVectorText(out, m.attenuation);
+    out += ' ';
+    appendNumber(out, m.permittivity);
+    out += ' ';
+    appendNumber(out, m.permeability);
+    return true;
+}
+
+void SceneWriter::appendPolygonRecord(std::string& out, std::span<const std::string_view> vertices,
+                                      std::string_view material) {
+    out += recordWord(RecordKind::Polygon);
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, vertices.size());
+    out.append(digits, end);
+    for (const std::string_view vertex : vertices) {
+        out += ' ';
+        out += vertex;
+    }
+    out += material;
+    out += '\n';
 }
 
 void SceneWriter::material(const Material& m) {
@@ -118,10 +177,29 @@ void SceneWriter::endRecord() {
         return;
     }
     if (buffer_.size() >= FLUSH_SIZE) {
-        if (!sink_(buffer_)) {
+        flush();
+    }
+}
+
+void SceneWriter::flush() {
+    if (error_.empty() && !buffer_.empty() && !sink_(buffer_)) {
+        fail("the text could not be written");
+    }
+    buffer_.clear();
+}
+
+void SceneWriter::records(std::string_view text) {
+    if (buffer_.size() + text.size() < FLUSH_SIZE) {
+        buffer_ += text;
+        return;
+    }
+    flush();
+    while (error_.empty() && !text.empty()) {
+        const std::string_view piece = text.substr(0, FLUSH_SIZE);
+        if (!sink_(piece)) {
             fail("the text could not be written");
         }
-        buffer_.clear();
+        text.remove_prefix(piece.size());
     }
 }
 
@@ -247,10 +325,7 @@ void SceneWriter::scene(const Scene& scene) {
 }
 
 bool SceneWriter::finish() {
-    if (error_.empty() && !buffer_.empty() && !sink_(buffer_)) {
-        fail("the text could not be written");
-    }
-    buffer_.clear();
+    flush();
     return error_.empty();
 }
 

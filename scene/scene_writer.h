@@ -36,6 +36,20 @@ public:
     // Every object from position `first` on, in list order.
     void objects(const Scene& scene, std::uint32_t first = 0);
 
+    // Records made elsewhere of the texts below, handed on in order: a large
+    // piece goes to the sink as it is, without a copy.
+    void records(std::string_view text);
+
+    // The pieces records are made of, for writers that reuse them (a mesh's
+    // vertices and materials): a vector as "(x,y,z)", a material as the fields
+    // that follow a shape's geometry. Each appends to `out`, or returns false
+    // and appends nothing when a number cannot be written.
+    static bool appendVectorText(std::string& out, Vector3 v);
+    static bool appendMaterialText(std::string& out, const Material& m);
+    // A Polygon record of vertex and material texts made by the two above.
+    static void appendPolygonRecord(std::string& out, std::span<const std::string_view> vertices,
+                                    std::string_view material);
+
     // Hands over what is left; false when a number could not be written (the
     // loader reads no infinity and no NaN) or the sink failed. Nothing is
     // written after the first failure.
@@ -47,6 +61,7 @@ private:
     void vector(Vector3 v);
     void material(const Material& m);
     void endRecord();
+    void flush();
     void fail(std::string why);
 
     // A mesh names each vertex in several polygons and most polygons share one

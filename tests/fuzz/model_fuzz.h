@@ -1,5 +1,6 @@
 // What both model fuzzers check once a reader has made a Mesh: the import ends
-// in its defined way, and its scene text reads back to the very same scene.
+// in its defined way, its scene text reads back to the very same scene, and
+// raytracer-import's writing straight from the mesh gives that very text.
 #pragma once
 
 #include <cstdio>
@@ -31,6 +32,22 @@ inline void importAndReadBack(const Mesh& mesh, const char* name) {
     if (!report.clean() || !difference.empty()) {
         std::fprintf(stderr, "the written scene reads back differently: %s; %s\n",
                      describe(report).c_str(), difference.c_str());
+        std::abort();
+    }
+    std::string streamed;
+    SceneWriter writer([&streamed](std::string_view piece) {
+        streamed += piece;
+        return true;
+    });
+    writePreparedModel(prepareMesh(mesh, {}, name), {}, name, writer, 2);
+    std::string expected;
+    SceneWriter expectedWriter([&expected](std::string_view piece) {
+        expected += piece;
+        return true;
+    });
+    writeImportedScene(model, {}, name, expectedWriter);
+    if (!writer.finish() || !expectedWriter.finish() || streamed != expected) {
+        std::fprintf(stderr, "the text written from the mesh differs from the scene's\n");
         std::abort();
     }
 }

@@ -3,6 +3,9 @@
 // the options (--up z, no floor, objects only, the default material) do what they say.
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -155,10 +158,12 @@ void expectFramed(const ImportedModel& model, const std::string& name) {
     }
 }
 
+std::string gridObj(int side);
+
 TEST(ModelImport, TheCameraFramesModelsOfEveryShapeSizeAndPlace) {
     const struct {
         const char* name;
-        const char* obj;
+        std::string obj;
     } cases[] = {
         {"long along x", "v -500 0 0\nv 500 0 0\nv 500 1 0\nf 1 2 3\n"},
         {"tall", "v 0 -40 0\nv 1 40 0\nv 0 40 1\nf 1 2 3\n"},
@@ -166,6 +171,7 @@ TEST(ModelImport, TheCameraFramesModelsOfEveryShapeSizeAndPlace) {
         {"tiny and far away", "v 1e6 1e6 1e6\nv 1000000.000001 1e6 1e6\n"
                               "v 1e6 1000000.000001 1000000.000001\nf 1 2 3\n"},
         {"pyramid", PYRAMID_OBJ},
+        {"a grid whose faces are measured in parts", gridObj(130)},
     };
     for (const auto& c : cases) {
         expectFramed(importObj(c.obj), c.name);
@@ -250,6 +256,125 @@ TEST(ModelImport, NothingToRenderIsAnError) {
               "2 faces read, 1 polygons written, 0 faces triangulated, 1 dropped, 1 material");
     EXPECT_THAT(some.warnings, ::testing::ElementsAre("model.obj: warning: 1 degenerate faces "
                                                       "(repeated or collinear corners) dropped"));
+}
+
+// A grid of `side` x `side` quads: flat ones stay quads, bent ones are cut, some
+// are degenerate; the material changes every few rows. At 130, large enough for
+// every part of the import to be shared by the threads.
+std::string gridObj(int side) {
+    std::string obj = "mtllib m.mtl\n";
+    for (int i = 0; i <= side; ++i) {
+        for (int j = 0; j <= side; ++j) {
+            const double bend = (i % 3 == 1 && j % 2 == 1) ? 0.25 : 0.0;
+            obj += "v " + std::to_string(i * 0.3) + " " + std::to_string(bend) + " " +
+                   std::to_string(j * -0.1) + "\n";
+        }
+    }
+    for (int i = 0; i < side; ++i) {
+        if (i % 7 == 0) {
+            obj += i % 14 == 0 ? "usemtl glass\n" : "usemtl red\n";
+        }
+        for (int j = 0; j < side; ++j) {
+            const int a = i * (side + 1) + j + 1;
+            const int b = a + side + 1;
+            obj += (i + j) % 11 == 0
+                       ? "f " + std::to_string(a) + " " + std::to_string(a) + " " +
+                             std::to_string(b) + "\n"
+                       : "f " + std::to_string(a) + " " + std::to_string(b) + " " +
+                             std::to_string(b + 1) + " " + std::to_string(a + 1) + "\n";
+        }
+    }
+    return obj;
+}
+
+struct Written {
+    std::string text;
+    bool finished = false;
+    std::string error;
+};
+
+// The text through `write`, into a sink that refuses pieces after `room` bytes.
+Written writtenText(const std::function<void(SceneWriter&)>& write,
+                    std::size_t room = std::string::npos) {
+    Written w;
+    SceneWriter writer([&](std::string_view piece) {
+        if (w.text.size() + piece.size() > room) {
+            return false;
+        }
+        w.text += piece;
+        return true;
+    });
+    write(writer);
+    w.finished = writer.finish();
+    w.error = writer.error();
+    return w;
+}
+
+// The command-line import writes straight from the mesh, in parts on several
+// threads: the very text of the Scene written record by record, whatever the
+// faces, materials, colours, options and threads.
+TEST(ModelImport, TheTextWrittenFromTheMeshIsTheTextOfTheScene) {
+    const std::map<std::string, std::string> libraries = {
+        {"m.mtl", "newmtl red\nKd 0.9 0.1 0.1\nKs 0.2 0.2 0.2\nNs 20\n"
+                  "newmtl glass\nKd 1 1 1\nNi 1.5\nTf 0.9 0.95 0.9\n"}};
+    ModelWarnings warnings;
+    const Mesh coloured = readPly(
+        "ply\nformat ascii 1.0\nelement vertex 5\nproperty double x\nproperty double y\n"
+        "property double z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n"
+        "element face 4\nproperty list uchar int vertex_indices\nend_header\n"
+        "0 0 0 255 0 0\n1 0 0 255 0 7\n1 1 0 0 255 0\n0 1 0 255 255 0\n0.5 0.5 -1e-300 1 2 3\n"
+        "3 0 1 2\n3 0 2 3\n4 0 1 4 2\n4 0 1 2 3\n",
+        "c.ply", warnings);
+    ImportOptions zUp;
+    zUp.up = UpAxis::Z;
+    ImportOptions bare;
+    bare.floor = false;
+    bare.material = makeMaterial({0.1, -0.0, 1e-310}, 0.5, 40, {0.9, 0.9, 0.9}, 2.25, 1);
+    ImportOptions objectsOnly;
+    objectsOnly.objectsOnly = true;
+    ImportOptions unwritable;
+    unwritable.material.shininess = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        Mesh mesh;
+        ImportOptions options;
+        std::size_t room;
+    } cases[] = {
+        {"pyramid", test::readObjText(PYRAMID_OBJ).mesh, {}, std::string::npos},
+        {"grid", test::readObjText(gridObj(130), libraries).mesh, {}, std::string::npos},
+        {"grid, z up", test::readObjText(gridObj(130), libraries).mesh, zUp, std::string::npos},
+        {"grid, objects only", test::readObjText(gridObj(130), libraries).mesh, objectsOnly,
+         std::string::npos},
+        {"grid, a sink that fills up", test::readObjText(gridObj(130), libraries).mesh, {}, 300000},
+        {"coloured", coloured, bare, std::string::npos},
+        {"a number no scene can hold", test::readObjText(PYRAMID_OBJ).mesh, unwritable,
+         std::string::npos},
+    };
+    for (const auto& c : cases) {
+        const ImportedModel imported = importMesh(c.mesh, c.options, "m.obj");
+        const Written expected = writtenText(
+            [&](SceneWriter& w) { writeImportedScene(imported, c.options, "m.obj", w); }, c.room);
+        const PreparedModel prepared = prepareMesh(c.mesh, c.options, "m.obj");
+        EXPECT_EQ(describe(prepared.summary), describe(imported.summary)) << c.name;
+        EXPECT_EQ(prepared.warnings, imported.warnings) << c.name;
+        for (const unsigned threads : {1u, 2u, 3u}) {
+            const Written streamed = writtenText(
+                [&](SceneWriter& w) {
+                    writePreparedModel(prepared, c.options, "m.obj", w, threads);
+                },
+                c.room);
+            EXPECT_EQ(streamed.finished, expected.finished) << c.name;
+            if (c.room == std::string::npos) {
+                EXPECT_TRUE(streamed.text == expected.text)
+                    << c.name << ", " << threads << " threads";
+            } else { // the pieces differ: what was taken is the start of the scene
+                const Written whole = writtenText(
+                    [&](SceneWriter& w) { writeImportedScene(imported, c.options, "m.obj", w); });
+                EXPECT_TRUE(whole.text.starts_with(streamed.text)) << c.name;
+            }
+            EXPECT_EQ(streamed.error, expected.error) << c.name;
+        }
+    }
 }
 
 } // namespace

@@ -276,6 +276,60 @@ TEST(PlyReader, ErrorsNameTheLineOrTheByte) {
     }
 }
 
+// Runs of binary elements are read a run at a time: wherever the body is cut,
+// the message names the element it ends in and that element's first byte; a
+// negative index is told at its face; the whole file gives the whole mesh.
+TEST(PlyReader, ACutAnywhereInABinaryBodyNamesItsElement) {
+    for (const Encoding encoding : {Encoding::Little, Encoding::Big}) {
+        PlyFile file(encoding);
+        file.header("element vertex 4\nproperty float x\nproperty float y\nproperty float z\n"
+                    "property uchar red\nproperty uchar green\nproperty uchar blue\n"
+                    "element face 2\nproperty list uchar int vertex_indices\n");
+        const float corners[4][3] = {{0, 0, 0}, {2, 0, 1}, {2, 2, 1}, {0, 2, 0}};
+        for (const auto& c : corners) {
+            file.value(c[0]).value(c[1]).value(c[2]);
+            file.value<std::uint8_t>(255).value<std::uint8_t>(0).value<std::uint8_t>(51);
+        }
+        file.value<std::uint8_t>(3).value<std::int32_t>(0).value<std::int32_t>(1);
+        file.value<std::int32_t>(2);
+        file.value<std::uint8_t>(4).value<std::int32_t>(0).value<std::int32_t>(1);
+        file.value<std::int32_t>(2).value<std::int32_t>(3);
+        const std::string whole = file.text();
+        const Mesh mesh = readPlyText(whole);
+        EXPECT_THAT(mesh.positions, ElementsAre(Vector3{0, 0, 0}, Vector3{2, 0, 1},
+                                                Vector3{2, 2, 1}, Vector3{0, 2, 0}));
+        EXPECT_THAT(mesh.indices, ElementsAre(0u, 1u, 2u, 0u, 1u, 2u, 3u));
+        EXPECT_EQ(mesh.faceColours.at(1), (Vector3{1, 0, 0.2}));
+
+        const std::size_t body = whole.size() - 4 * 15 - 13 - 17;
+        struct Element {
+            std::string name;
+            int index;
+            std::size_t start;
+            std::size_t end;
+        };
+        std::vector<Element> elements;
+        for (int i = 0; i < 4; ++i) {
+            elements.push_back(
+                {"vertex " + std::to_string(i) + " of 4", i, body + 15 * i, body + 15 * (i + 1)});
+        }
+        elements.push_back({"face 0 of 2", 0, body + 60, body + 73});
+        elements.push_back({"face 1 of 2", 1, body + 73, body + 90});
+        for (std::size_t cut = body; cut < whole.size(); ++cut) {
+            const auto in = std::find_if(elements.begin(), elements.end(),
+                                         [&](const Element& e) { return cut < e.end; });
+            EXPECT_EQ(plyError(whole.substr(0, cut)),
+                      "model.ply: error at byte " + std::to_string(in->start) +
+                          ": the file ends inside " + in->name + " (is it cut short?)")
+                << "cut at " << cut;
+        }
+        std::string negative = whole; // the last index's high byte set
+        negative[whole.size() - (encoding == Encoding::Little ? 1 : 4)] = '\xff';
+        EXPECT_EQ(plyError(negative), "model.ply: error at byte " + std::to_string(body + 73) +
+                                          ": face vertex index -16777213 is not a vertex number");
+    }
+}
+
 // A header may promise any count; the reader must find out from the body, not
 // by making room for the promise.
 TEST(PlyReader, HugeCountsInTheHeaderCostNothing) {
