@@ -110,6 +110,8 @@ SceneTextDock::SceneTextDock(QWidget* parent)
     pause_.setSingleShot(true);
     pause_.setInterval(PAUSE_MS);
     connect(&pause_, &QTimer::timeout, this, [this] { readBuffer(true); });
+    connect(editor_->document(), &QTextDocument::contentsChange, this, [this] { ++edits_; });
+    connect(&reader_, &SceneTextReader::finished, this, &SceneTextDock::readingFinished);
     connect(editor_->document(), &QTextDocument::contentsChanged, this,
             &SceneTextDock::textChanged);
     connect(editor_->document(), &QTextDocument::modificationChanged, this,
@@ -174,13 +176,7 @@ QByteArray SceneTextDock::text() const {
 }
 
 QByteArray SceneTextDock::bufferBytes() const {
-    QString text = editor_->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    text.replace(QChar::LineSeparator, u'\n');
-    if (editor_->crlfLineEnds()) {
-        text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    }
-    return text.toUtf8();
+    return sceneTextBytes(editor_->document()->toRawText(), editor_->crlfLineEnds());
 }
 
 bool SceneTextDock::hasUnsavedEdits() const {
@@ -276,22 +272,40 @@ void SceneTextDock::textChanged() {
 }
 
 void SceneTextDock::readBufferNow() {
-    readBuffer(true);
+    pause_.stop();
+    wantedTicket_ = ++tickets_;
+    wantedEdits_ = edits_;
+    showReading(
+        readSnapshot(wantedTicket_, editor_->document()->toRawText(), editor_->crlfLineEnds()),
+        true);
 }
 
 void SceneTextDock::readBuffer(bool announce) {
     pause_.stop();
-    const QByteArray bytes = text();
-    auto scene = std::make_shared<Scene>();
-    auto reading = std::make_shared<const SceneTextReading>(readSceneText(
-        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), *scene));
-    reading_ = reading;
-    editor_->measureOffsets();
-    editor_->setReading(reading);
-    editor_->setMarks(marksOf(*reading));
+    wantedTicket_ = ++tickets_;
+    wantedEdits_ = edits_;
+    wantedAnnounced_ = announce;
+    reader_.read(wantedTicket_, editor_->document()->toRawText(), editor_->crlfLineEnds());
+}
+
+void SceneTextDock::readingFinished(const SceneTextResult& result) {
+    // An older snapshot, or one the buffer has moved on from: its places and
+    // scene would be wrong for the text on show.
+    if (result.ticket != wantedTicket_ || edits_ != wantedEdits_ || readOnly_) {
+        return;
+    }
+    showReading(result, wantedAnnounced_);
+}
+
+void SceneTextDock::showReading(SceneTextResult result, bool announce) {
+    reading_ = result.reading;
+    editor_->setOffsets(std::move(result.offsets));
+    editor_->setReading(result.reading);
+    editor_->setMarks(marksOf(*result.reading));
     cursorMoved(); // the records may have moved under the cursor
+    emit readingShown();
     if (announce) {
-        emit bufferRead(std::move(scene), std::move(reading));
+        emit bufferRead(std::move(result.scene), std::move(result.reading));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTimer>
 
+#include "app/scene_text_reader.h"
 #include "scene/camera.h"
 #include "scene/record_fields.h"
 #include "scene/scene.h"
@@ -63,8 +64,11 @@ public:
     QMenu& insertMenu() { return *insertMenu_; }
     // Inserts the template of `kind` at the cursor, on a line of its own.
     void insertTemplate(RecordKind kind);
-    // Reads the buffer at once, as the end of a typing pause does, and emits bufferRead.
+    // Reads the buffer at once on this thread, shows the reading and emits bufferRead;
+    // a reading still running on the worker is dropped when it ends.
     void readBufferNow();
+    // Reads the buffer away from this thread, as the end of a typing pause does.
+    SceneTextReader& reader() { return reader_; }
     // The last reading of the buffer (null before the first).
     std::shared_ptr<const SceneTextReading> lastReading() const { return reading_; }
 
@@ -77,10 +81,17 @@ signals:
     void reloadedFromDisk();
     // hasUnsavedEdits() changed.
     void unsavedEditsChanged(bool unsaved);
+    // A reading of the text as it stands is shown: its marks, fields and records
+    // (after each pause, and after a text is shown or follows the file).
+    void readingShown();
 
 private:
-    // Reads the buffer for its marks, fields and records; announces the scene if asked.
+    // Has the buffer read on the worker for its marks, fields and records; the
+    // scene is announced if asked.
     void readBuffer(bool announce);
+    // Shows a reading that came back, if the buffer still holds its snapshot.
+    void readingFinished(const SceneTextResult& result);
+    void showReading(SceneTextResult result, bool announce);
     // Replaces the whole buffer as one edit the user can undo; the result is unmodified.
     void replaceBufferUndoably(const QByteArray& text);
     bool fitsEditing(const QByteArray& text) const;
@@ -115,6 +126,12 @@ private:
     std::optional<std::size_t> selectedObject_;
     std::shared_ptr<const SceneTextReading> reading_;
     Camera templateCamera_;
+    SceneTextReader reader_;
+    std::uint64_t edits_ = 0;        // changes of the buffer's text so far
+    std::uint64_t tickets_ = 0;      // readings asked for so far
+    std::uint64_t wantedTicket_ = 0; // the one reading whose result may be shown
+    std::uint64_t wantedEdits_ = 0;  // edits_ when its snapshot was taken
+    bool wantedAnnounced_ = false;   // its scene is emitted with bufferRead
 };
 
 } // namespace rt

@@ -1,0 +1,92 @@
+// The scene text dock on a large generated scene: how long the window's thread is
+// held by opening the text, by a keystroke, and by the reading after the pause.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "app/scene_text_dock.h"
+#include "app/scene_text_editor.h"
+#include "bench/bench_scenes.h"
+#include "bench/scene_text.h"
+
+namespace {
+
+// The longest time the event loop went without running a 1 ms timer while
+// `until` is awaited: how long the window could not answer.
+double longestStallMs(QObject* sender, const char* signal, int timeoutMs) {
+    QSignalSpy spy(sender, signal);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    ticker.start();
+    spy.wait(timeoutMs);
+    longest = std::max(longest, clock.nsecsElapsed() - last);
+    return static_cast<double>(longest) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    const std::uint32_t triangles =
+        argc > 1 ? static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 60000;
+    std::ostringstream out;
+    rt::bench::writeSceneText(out, rt::bench::trianglesScene(triangles), "dock bench");
+    const QByteArray text = QByteArray::fromStdString(out.str());
+
+    rt::SceneTextDock dock;
+    dock.resize(800, 600);
+    dock.show();
+    if (!QTest::qWaitForWindowExposed(&dock)) {
+        return 1;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    dock.showSceneText("bench.txt", text, false);
+    const double openMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    // Whatever the opening left to the event loop (colouring, the first reading).
+    clock.restart();
+    QTest::qWait(0);
+    const double afterOpenMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    const double openStallMs = longestStallMs(&dock, SIGNAL(readingShown()), 30000);
+
+    rt::SceneTextEditor& editor = dock.editor();
+    editor.setFocus();
+    editor.moveCursor(QTextCursor::End);
+    double keyMs = 0;
+    double readStallMs = 0;
+    const int keys = 5;
+    for (int i = 0; i < keys; ++i) {
+        clock.restart();
+        QTest::keyClicks(&editor, "#");
+        keyMs = std::max(keyMs, static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        readStallMs = std::max(
+            readStallMs, longestStallMs(&dock,
+                                        SIGNAL(bufferRead(std::shared_ptr<Scene>,
+                                                          std::shared_ptr<const SceneTextReading>)),
+                                        30000));
+    }
+    std::printf("text %.1f MB, %d lines\n", static_cast<double>(text.size()) / 1e6,
+                editor.document()->blockCount());
+    std::printf("showSceneText holds the window %.0f ms, then the event loop %.0f ms\n", openMs,
+                afterOpenMs);
+    std::printf("longest stall until the first reading is shown: %.0f ms\n", openStallMs);
+    std::printf("longest keystroke: %.1f ms\n", keyMs);
+    std::printf("longest stall from a keystroke to bufferRead: %.0f ms\n", readStallMs);
+    return 0;
+}
