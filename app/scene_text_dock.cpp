@@ -2,6 +2,7 @@
 // read again, what happens when the file changes outside, and the templates.
 #include "app/scene_text_dock.h"
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 
@@ -107,6 +108,10 @@ SceneTextDock::SceneTextDock(QWidget* parent)
         menu->exec(editor_->viewport()->mapToGlobal(at));
     });
 
+    colourShown_.setSingleShot(true);
+    colourShown_.setInterval(0);
+    connect(&colourShown_, &QTimer::timeout, this, &SceneTextDock::colourShownBlocks);
+    connect(editor_, &QPlainTextEdit::updateRequest, &colourShown_, qOverload<>(&QTimer::start));
     pause_.setSingleShot(true);
     pause_.setInterval(PAUSE_MS);
     connect(&pause_, &QTimer::timeout, this, [this] { readBuffer(true); });
@@ -137,8 +142,12 @@ void SceneTextDock::showSceneText(const QString& path, const QByteArray& text, b
         emit objectRecordSelected(std::nullopt); // the record is gone with the text
     }
     readOnly_ = !fitsEditing(text);
-    // Colouring a huge text would stall the window for seconds.
-    highlighter_->setDocument(readOnly_ ? nullptr : editor_->document());
+    // Colouring a long text whole would stall the window for a second or more.
+    if (text.size() <= COLOUR_ALL_BYTES) {
+        highlighter_->colourAll();
+    } else {
+        highlighter_->colourOnly(0, -1); // the page on show, once the text is in
+    }
     editor_->setMarks({});
 
     bool crlf = false;
@@ -162,6 +171,7 @@ void SceneTextDock::showSceneText(const QString& path, const QByteArray& text, b
     insertButton_->setEnabled(!readOnly_);
     setNote(note);
     editor_->moveCursor(QTextCursor::Start);
+    colourShownBlocks();
     if (!readOnly_) {
         readBuffer(false);
     }
@@ -344,6 +354,17 @@ void SceneTextDock::selectRecord(const RecordPlace& record) {
     } else {
         selectedObject_.reset();
     }
+}
+
+void SceneTextDock::colourShownBlocks() {
+    if (highlighter_->coloursAll()) {
+        return; // every block is coloured as it changes
+    }
+    constexpr int MARGIN = 50; // blocks beyond the page, for short scrolls
+    const int first = editor_->cursorForPosition(QPoint(0, 0)).blockNumber();
+    const int last =
+        editor_->cursorForPosition(QPoint(0, editor_->viewport()->height())).blockNumber();
+    highlighter_->colourOnly(std::max(0, first - MARGIN), last + MARGIN);
 }
 
 void SceneTextDock::insertTemplate(RecordKind kind) {

@@ -33,6 +33,8 @@ public:
     static constexpr int PAUSE_MS = 150; // typing pause before the buffer is read
     static constexpr qint64 READ_ONLY_BYTES =
         10'000'000; // larger texts open read-only, with a note
+    // Larger texts are coloured only where the editor shows them.
+    static constexpr qint64 COLOUR_ALL_BYTES = 1'000'000;
 
     explicit SceneTextDock(
         QWidget* parent = nullptr); // objectName "sceneTextDock", title "Scene Text"
@@ -62,6 +64,7 @@ public:
     QString note() const;
     DiskChangeBar& diskChangeBar() { return *diskChangeBar_; }
     QMenu& insertMenu() { return *insertMenu_; }
+    SceneHighlighter& highlighter() { return *highlighter_; }
     // Inserts the template of `kind` at the cursor, on a line of its own.
     void insertTemplate(RecordKind kind);
     // Reads the buffer at once on this thread, shows the reading and emits bufferRead;
@@ -104,6 +107,8 @@ private:
     void textChanged();
     void cursorMoved();
     void updateUnsaved();
+    // Has the blocks on show (and a margin around them) coloured, for a long text.
+    void colourShownBlocks();
 
     SceneTextEditor* editor_;
     SceneHighlighter* highlighter_;
@@ -112,6 +117,7 @@ private:
     QToolButton* insertButton_;
     QMenu* insertMenu_;
     QTimer pause_;
+    QTimer colourShown_; // the view moved: colour what it shows, once events settle
 
     QString path_;
     bool fromModel_ = false;

@@ -20,6 +20,7 @@
 #include <QToolTip>
 
 #include "app/disk_change_bar.h"
+#include "app/scene_highlighter.h"
 #include "app/scene_text_dock.h"
 #include "app/scene_text_editor.h"
 #include "scene/record_templates.h"
@@ -561,6 +562,44 @@ private slots:
         gate.proceed.release();
         QVERIFY(SceneTextReader::waitForAllReadings(30000));
         QCoreApplication::processEvents(); // a result posted to the dock would land here
+    }
+
+    void onlyTheShownPartOfALongTextIsColoured_data() {
+        QTest::addColumn<bool>("editable");
+        QTest::newRow("an editable text") << true;
+        QTest::newRow("a text too large to edit") << false;
+    }
+
+    // A long text is coloured where the editor shows it, and wherever it is
+    // scrolled to; a short one whole.
+    void onlyTheShownPartOfALongTextIsColoured() {
+        QFETCH(bool, editable);
+        QByteArray text = CAMERA;
+        const qint64 size =
+            editable ? SceneTextDock::COLOUR_ALL_BYTES + 1 : SceneTextDock::READ_ONLY_BYTES + 1;
+        while (text.size() < size) {
+            text += SPHERE;
+        }
+        dock->showSceneText("long.txt", text, false);
+        QCOMPARE(dock->isReadOnly(), !editable);
+        const QTextDocument& document = *editor().document();
+        const auto coloured = [&](int line) {
+            const QTextBlock block = document.findBlockByNumber(line);
+            return dock->highlighter().isColoured(block) && !block.layout()->formats().isEmpty();
+        };
+        QVERIFY(coloured(0));
+        QVERIFY(coloured(1));
+        const int last = document.blockCount() - 2; // the last sphere's line
+        QVERIFY(!coloured(last));
+        QVERIFY(!coloured(last / 2));
+
+        editor().moveCursor(QTextCursor::End);
+        QTRY_VERIFY(coloured(last));
+        QVERIFY(!coloured(last / 2));
+        QVERIFY(coloured(0)); // what was coloured stays so
+
+        dock->showSceneText("short.txt", CAMERA + SPHERE + LIGHT, false);
+        QVERIFY(coloured(0) && coloured(2));
     }
 
     void aModelsTextSaysWhereItCameFrom() {
