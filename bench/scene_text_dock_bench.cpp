@@ -55,20 +55,28 @@ int main(int argc, char* argv[]) {
     if (!QTest::qWaitForWindowExposed(&dock)) {
         return 1;
     }
+    // The least of a few openings: the machine may be busy with other work.
     QElapsedTimer clock;
     clock.start();
-    dock.showSceneText("bench.txt", text, false);
-    const double openMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    // Whatever the opening left to the event loop (colouring, the first reading).
-    clock.restart();
-    QTest::qWait(0);
-    const double afterOpenMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    const double openStallMs = longestStallMs(&dock, SIGNAL(readingShown()), 30000);
+    double openMs = 1e9;
+    double afterOpenMs = 1e9;
+    double openStallMs = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        dock.showSceneText("empty.txt", QByteArray(), false);
+        clock.restart();
+        dock.showSceneText("bench.txt", text, false);
+        openMs = std::min(openMs, static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        // Whatever the opening left to the event loop (colouring, the first reading).
+        clock.restart();
+        QTest::qWait(0);
+        afterOpenMs = std::min(afterOpenMs, static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        openStallMs = std::min(openStallMs, longestStallMs(&dock, SIGNAL(readingShown()), 30000));
+    }
 
     rt::SceneTextEditor& editor = dock.editor();
     editor.setFocus();
     editor.moveCursor(QTextCursor::End);
-    double keyMs = 0;
+    double keyMs = 0; // the longest of a few
     double readStallMs = 0;
     const int keys = 5;
     for (int i = 0; i < keys; ++i) {
