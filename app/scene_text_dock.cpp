@@ -115,10 +115,13 @@ SceneTextDock::SceneTextDock(QWidget* parent)
     pause_.setSingleShot(true);
     pause_.setInterval(PAUSE_MS);
     connect(&pause_, &QTimer::timeout, this, [this] { readBuffer(true); });
-    connect(editor_->document(), &QTextDocument::contentsChange, this, [this] { ++edits_; });
+    // contentsChange, not contentsChanged: the latter also comes when the
+    // highlighter colours blocks, which changes no character.
+    connect(editor_->document(), &QTextDocument::contentsChange, this, [this] {
+        ++edits_;
+        textChanged();
+    });
     connect(&reader_, &SceneTextReader::finished, this, &SceneTextDock::readingFinished);
-    connect(editor_->document(), &QTextDocument::contentsChanged, this,
-            &SceneTextDock::textChanged);
     connect(editor_->document(), &QTextDocument::modificationChanged, this,
             &SceneTextDock::updateUnsaved);
     connect(editor_, &QPlainTextEdit::cursorPositionChanged, this, &SceneTextDock::cursorMoved);

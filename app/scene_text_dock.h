@@ -72,6 +72,8 @@ public:
     void readBufferNow();
     // Reads the buffer away from this thread, as the end of a typing pause does.
     SceneTextReader& reader() { return reader_; }
+    // A pause in typing is being waited for, after which the buffer is read.
+    bool readingDue() const { return pause_.isActive(); }
     // The last reading of the buffer (null before the first).
     std::shared_ptr<const SceneTextReading> lastReading() const { return reading_; }
 

@@ -595,6 +595,8 @@ private slots:
 
         editor().moveCursor(QTextCursor::End);
         QTRY_VERIFY(coloured(last));
+        QVERIFY(!dock->readingDue()); // colours are no edit: nothing to read again
+        QVERIFY(!dock->hasUnsavedEdits());
         QVERIFY(!coloured(last / 2));
         QVERIFY(coloured(0)); // what was coloured stays so
 
