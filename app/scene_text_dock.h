@@ -41,6 +41,7 @@ public:
 
     // Shows a scene's text as the unmodified buffer (undo history cleared). `fromModel`: the
     // importer's text of a model file (the dock says so; Save Scene As is the way to keep it).
+    // Its marks and fields follow with readingShown, from a reading on the worker.
     void showSceneText(const QString& path, const QByteArray& text, bool fromModel);
     QByteArray text() const; // the buffer as UTF-8 bytes, with the file's line ends
     bool hasUnsavedEdits() const;
