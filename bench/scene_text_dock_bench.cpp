@@ -2,6 +2,7 @@
 // held by opening the text, by a keystroke, and by the reading after the pause.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPlainTextDocumentLayout>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -9,8 +10,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 
+#include "app/scene_highlighter.h"
 #include "app/scene_text_dock.h"
 #include "app/scene_text_editor.h"
 #include "bench/bench_scenes.h"
@@ -39,6 +42,32 @@ double longestStallMs(QObject* sender, const char* signal, int timeoutMs) {
     return static_cast<double>(longest) / 1e6;
 }
 
+enum class Colours { None, All, Page };
+
+// How long putting `text` into a document takes (the least of three) with the
+// highlighter attached, colouring all of it or only a page of it, or without it.
+double settingTextMs(const QString& text, Colours colours) {
+    double least = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        QTextDocument document;
+        // As in the editor: without a layout the document tells no one of changes.
+        document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+        std::optional<rt::SceneHighlighter> highlighter;
+        if (colours != Colours::None) {
+            highlighter.emplace(&document);
+            QCoreApplication::processEvents(); // the pass Qt schedules on attaching
+            if (colours == Colours::Page) {
+                highlighter->colourOnly(0, 100);
+            }
+        }
+        QElapsedTimer clock;
+        clock.start();
+        document.setPlainText(text);
+        least = std::min(least, static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    }
+    return least;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -60,17 +89,15 @@ int main(int argc, char* argv[]) {
     clock.start();
     double openMs = 1e9;
     double afterOpenMs = 1e9;
-    double openStallMs = 1e9;
     for (int i = 0; i < 3; ++i) {
         dock.showSceneText("empty.txt", QByteArray(), false);
         clock.restart();
         dock.showSceneText("bench.txt", text, false);
         openMs = std::min(openMs, static_cast<double>(clock.nsecsElapsed()) / 1e6);
-        // Whatever the opening left to the event loop (colouring, the first reading).
-        clock.restart();
-        QTest::qWait(0);
-        afterOpenMs = std::min(afterOpenMs, static_cast<double>(clock.nsecsElapsed()) / 1e6);
-        openStallMs = std::min(openStallMs, longestStallMs(&dock, SIGNAL(readingShown()), 30000));
+        // Whatever the opening left to the event loop (colouring, the first reading):
+        // the longest stall of the two seconds after it.
+        QObject idle;
+        afterOpenMs = std::min(afterOpenMs, longestStallMs(&idle, SIGNAL(destroyed()), 2000));
     }
 
     rt::SceneTextEditor& editor = dock.editor();
@@ -91,10 +118,16 @@ int main(int argc, char* argv[]) {
     }
     std::printf("text %.1f MB, %d lines\n", static_cast<double>(text.size()) / 1e6,
                 editor.document()->blockCount());
-    std::printf("showSceneText holds the window %.0f ms, then the event loop %.0f ms\n", openMs,
+    std::printf("showSceneText holds the window %.0f ms, then at most %.0f ms at a time\n", openMs,
                 afterOpenMs);
-    std::printf("longest stall until the first reading is shown: %.0f ms\n", openStallMs);
     std::printf("longest keystroke: %.1f ms\n", keyMs);
+    const QString plain = QString::fromUtf8(text);
+    const double none = settingTextMs(plain, Colours::None);
+    const double all = settingTextMs(plain, Colours::All);
+    const double page = settingTextMs(plain, Colours::Page);
+    std::printf("the text into a document: %.0f ms without colours, %.0f ms coloured whole, "
+                "%.0f ms coloured a page only\n",
+                none, all, page);
     std::printf("longest stall from a keystroke to bufferRead: %.0f ms\n", readStallMs);
     return 0;
 }
