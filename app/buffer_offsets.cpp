@@ -56,6 +56,22 @@ void BufferOffsets::measure(const QTextDocument& document, bool crlf) {
     }
 }
 
+void BufferOffsets::measure(QStringView rawText, bool crlf) {
+    const std::int64_t lineEnd = crlf ? 2 : 1;
+    lineStarts_.clear();
+    std::int64_t offset = 0;
+    qsizetype start = 0;
+    for (;;) {
+        lineStarts_.push_back(offset);
+        const qsizetype end = rawText.indexOf(QChar::ParagraphSeparator, start);
+        if (end < 0) {
+            break;
+        }
+        offset += utf8Length(rawText.sliced(start, end - start)) + lineEnd;
+        start = end + 1;
+    }
+}
+
 std::int64_t BufferOffsets::byteOffsetOf(const QTextDocument& document, int position) const {
     const QTextBlock block = document.findBlock(position);
     const auto line = static_cast<std::size_t>(block.blockNumber());

@@ -19,6 +19,8 @@ public:
     // Measures every line of `document` as it stands now; `crlf`: each line end is
     // two bytes in the text the loader reads.
     void measure(const QTextDocument& document, bool crlf);
+    // The same from the document's raw text (QTextDocument::toRawText()), on any thread.
+    void measure(QStringView rawText, bool crlf);
 
     std::int64_t byteOffsetOf(const QTextDocument& document, int position) const;
     // The position of the character at `byteOffset` (the end of the text when past it).

@@ -4,6 +4,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QTextBlock>
+#include <QTextDocument>
 
 namespace rt {
 
@@ -60,6 +62,9 @@ qsizetype numberEnd(const QString& text, qsizetype i) {
     return i;
 }
 
+// Marks a block coloured while only some are: it moves with its block.
+class ColouredMark : public QTextBlockUserData {};
+
 QTextCharFormat coloured(QColor colour, bool bold = false, bool italic = false) {
     QTextCharFormat format;
     format.setForeground(colour);
@@ -100,7 +105,36 @@ qsizetype SceneHighlighter::highlightWord(const QString& text, qsizetype start) 
     return end;
 }
 
+void SceneHighlighter::colourOnly(int first, int last) {
+    onlySome_ = true;
+    first_ = first;
+    last_ = last;
+    if (document() == nullptr) {
+        return;
+    }
+    for (QTextBlock block = document()->findBlockByNumber(std::max(first, 0));
+         block.isValid() && block.blockNumber() <= last; block = block.next()) {
+        if (block.userData() == nullptr) {
+            rehighlightBlock(block); // its state stays, so the next block is left alone
+        }
+    }
+}
+
+bool SceneHighlighter::isColoured(const QTextBlock& block) const {
+    return !onlySome_ || block.userData() != nullptr;
+}
+
 void SceneHighlighter::highlightBlock(const QString& text) {
+    if (onlySome_) {
+        const int number = currentBlock().blockNumber();
+        if (number < first_ || number > last_) {
+            setCurrentBlockUserData(nullptr);
+            return;
+        }
+        if (currentBlockUserData() == nullptr) {
+            setCurrentBlockUserData(new ColouredMark);
+        }
+    }
     const qsizetype first = [&] {
         qsizetype i = 0;
         while (i < text.size() && text[i].isSpace()) {

@@ -20,6 +20,15 @@ public:
         return formats_[static_cast<std::size_t>(part)];
     }
 
+    // Colours only the blocks numbered first..last, now and as they change; the
+    // others lose their colours when they change. For a long text, of which the
+    // window shows a page: colouring all of it takes seconds.
+    void colourOnly(int first, int last);
+    // Colours every block as it changes (the default), from now on.
+    void colourAll() { onlySome_ = false; }
+    bool coloursAll() const { return !onlySome_; }
+    bool isColoured(const QTextBlock& block) const;
+
 protected:
     void highlightBlock(const QString& text) override;
 
@@ -28,6 +37,9 @@ private:
     qsizetype highlightWord(const QString& text, qsizetype start);
 
     std::array<QTextCharFormat, 5> formats_;
+    bool onlySome_ = false; // colourOnly is in force
+    int first_ = 0;
+    int last_ = -1;
 };
 
 } // namespace rt

@@ -2,6 +2,7 @@
 // read again, what happens when the file changes outside, and the templates.
 #include "app/scene_text_dock.h"
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 
@@ -107,11 +108,20 @@ SceneTextDock::SceneTextDock(QWidget* parent)
         menu->exec(editor_->viewport()->mapToGlobal(at));
     });
 
+    colourShown_.setSingleShot(true);
+    colourShown_.setInterval(0);
+    connect(&colourShown_, &QTimer::timeout, this, &SceneTextDock::colourShownBlocks);
+    connect(editor_, &QPlainTextEdit::updateRequest, &colourShown_, qOverload<>(&QTimer::start));
     pause_.setSingleShot(true);
     pause_.setInterval(PAUSE_MS);
     connect(&pause_, &QTimer::timeout, this, [this] { readBuffer(true); });
-    connect(editor_->document(), &QTextDocument::contentsChanged, this,
-            &SceneTextDock::textChanged);
+    // contentsChange, not contentsChanged: the latter also comes when the
+    // highlighter colours blocks, which changes no character.
+    connect(editor_->document(), &QTextDocument::contentsChange, this, [this] {
+        ++edits_;
+        textChanged();
+    });
+    connect(&reader_, &SceneTextReader::finished, this, &SceneTextDock::readingFinished);
     connect(editor_->document(), &QTextDocument::modificationChanged, this,
             &SceneTextDock::updateUnsaved);
     connect(editor_, &QPlainTextEdit::cursorPositionChanged, this, &SceneTextDock::cursorMoved);
@@ -135,8 +145,12 @@ void SceneTextDock::showSceneText(const QString& path, const QByteArray& text, b
         emit objectRecordSelected(std::nullopt); // the record is gone with the text
     }
     readOnly_ = !fitsEditing(text);
-    // Colouring a huge text would stall the window for seconds.
-    highlighter_->setDocument(readOnly_ ? nullptr : editor_->document());
+    // Colouring a long text whole would stall the window for a second or more.
+    if (text.size() <= COLOUR_ALL_BYTES) {
+        highlighter_->colourAll();
+    } else {
+        highlighter_->colourOnly(0, -1); // the page on show, once the text is in
+    }
     editor_->setMarks({});
 
     bool crlf = false;
@@ -160,6 +174,7 @@ void SceneTextDock::showSceneText(const QString& path, const QByteArray& text, b
     insertButton_->setEnabled(!readOnly_);
     setNote(note);
     editor_->moveCursor(QTextCursor::Start);
+    colourShownBlocks();
     if (!readOnly_) {
         readBuffer(false);
     }
@@ -174,13 +189,7 @@ QByteArray SceneTextDock::text() const {
 }
 
 QByteArray SceneTextDock::bufferBytes() const {
-    QString text = editor_->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    text.replace(QChar::LineSeparator, u'\n');
-    if (editor_->crlfLineEnds()) {
-        text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    }
-    return text.toUtf8();
+    return sceneTextBytes(editor_->document()->toRawText(), editor_->crlfLineEnds());
 }
 
 bool SceneTextDock::hasUnsavedEdits() const {
@@ -276,22 +285,40 @@ void SceneTextDock::textChanged() {
 }
 
 void SceneTextDock::readBufferNow() {
-    readBuffer(true);
+    pause_.stop();
+    wantedTicket_ = ++tickets_;
+    wantedEdits_ = edits_;
+    showReading(
+        readSnapshot(wantedTicket_, editor_->document()->toRawText(), editor_->crlfLineEnds()),
+        true);
 }
 
 void SceneTextDock::readBuffer(bool announce) {
     pause_.stop();
-    const QByteArray bytes = text();
-    auto scene = std::make_shared<Scene>();
-    auto reading = std::make_shared<const SceneTextReading>(readSceneText(
-        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), *scene));
-    reading_ = reading;
-    editor_->measureOffsets();
-    editor_->setReading(reading);
-    editor_->setMarks(marksOf(*reading));
+    wantedTicket_ = ++tickets_;
+    wantedEdits_ = edits_;
+    wantedAnnounced_ = announce;
+    reader_.read(wantedTicket_, editor_->document()->toRawText(), editor_->crlfLineEnds());
+}
+
+void SceneTextDock::readingFinished(const SceneTextResult& result) {
+    // An older snapshot, or one the buffer has moved on from: its places and
+    // scene would be wrong for the text on show.
+    if (result.ticket != wantedTicket_ || edits_ != wantedEdits_ || readOnly_) {
+        return;
+    }
+    showReading(result, wantedAnnounced_);
+}
+
+void SceneTextDock::showReading(SceneTextResult result, bool announce) {
+    reading_ = result.reading;
+    editor_->setOffsets(std::move(result.offsets));
+    editor_->setReading(result.reading);
+    editor_->setMarks(marksOf(*result.reading));
     cursorMoved(); // the records may have moved under the cursor
+    emit readingShown();
     if (announce) {
-        emit bufferRead(std::move(scene), std::move(reading));
+        emit bufferRead(std::move(result.scene), std::move(result.reading));
     }
 }
 
@@ -330,6 +357,17 @@ void SceneTextDock::selectRecord(const RecordPlace& record) {
     } else {
         selectedObject_.reset();
     }
+}
+
+void SceneTextDock::colourShownBlocks() {
+    if (highlighter_->coloursAll()) {
+        return; // every block is coloured as it changes
+    }
+    constexpr int MARGIN = 50; // blocks beyond the page, for short scrolls
+    const int first = editor_->cursorForPosition(QPoint(0, 0)).blockNumber();
+    const int last =
+        editor_->cursorForPosition(QPoint(0, editor_->viewport()->height())).blockNumber();
+    highlighter_->colourOnly(std::max(0, first - MARGIN), last + MARGIN);
 }
 
 void SceneTextDock::insertTemplate(RecordKind kind) {

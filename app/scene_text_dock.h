@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTimer>
 
+#include "app/scene_text_reader.h"
 #include "scene/camera.h"
 #include "scene/record_fields.h"
 #include "scene/scene.h"
@@ -32,12 +33,15 @@ public:
     static constexpr int PAUSE_MS = 150; // typing pause before the buffer is read
     static constexpr qint64 READ_ONLY_BYTES =
         10'000'000; // larger texts open read-only, with a note
+    // Larger texts are coloured only where the editor shows them.
+    static constexpr qint64 COLOUR_ALL_BYTES = 1'000'000;
 
     explicit SceneTextDock(
         QWidget* parent = nullptr); // objectName "sceneTextDock", title "Scene Text"
 
     // Shows a scene's text as the unmodified buffer (undo history cleared). `fromModel`: the
     // importer's text of a model file (the dock says so; Save Scene As is the way to keep it).
+    // Its marks and fields follow with readingShown, from a reading on the worker.
     void showSceneText(const QString& path, const QByteArray& text, bool fromModel);
     QByteArray text() const; // the buffer as UTF-8 bytes, with the file's line ends
     bool hasUnsavedEdits() const;
@@ -61,10 +65,16 @@ public:
     QString note() const;
     DiskChangeBar& diskChangeBar() { return *diskChangeBar_; }
     QMenu& insertMenu() { return *insertMenu_; }
+    SceneHighlighter& highlighter() { return *highlighter_; }
     // Inserts the template of `kind` at the cursor, on a line of its own.
     void insertTemplate(RecordKind kind);
-    // Reads the buffer at once, as the end of a typing pause does, and emits bufferRead.
+    // Reads the buffer at once on this thread, shows the reading and emits bufferRead;
+    // a reading still running on the worker is dropped when it ends.
     void readBufferNow();
+    // Reads the buffer away from this thread, as the end of a typing pause does.
+    SceneTextReader& reader() { return reader_; }
+    // A pause in typing is being waited for, after which the buffer is read.
+    bool readingDue() const { return pause_.isActive(); }
     // The last reading of the buffer (null before the first).
     std::shared_ptr<const SceneTextReading> lastReading() const { return reading_; }
 
@@ -77,10 +87,17 @@ signals:
     void reloadedFromDisk();
     // hasUnsavedEdits() changed.
     void unsavedEditsChanged(bool unsaved);
+    // A reading of the text as it stands is shown: its marks, fields and records
+    // (after each pause, and after a text is shown or follows the file).
+    void readingShown();
 
 private:
-    // Reads the buffer for its marks, fields and records; announces the scene if asked.
+    // Has the buffer read on the worker for its marks, fields and records; the
+    // scene is announced if asked.
     void readBuffer(bool announce);
+    // Shows a reading that came back, if the buffer still holds its snapshot.
+    void readingFinished(const SceneTextResult& result);
+    void showReading(SceneTextResult result, bool announce);
     // Replaces the whole buffer as one edit the user can undo; the result is unmodified.
     void replaceBufferUndoably(const QByteArray& text);
     bool fitsEditing(const QByteArray& text) const;
@@ -93,6 +110,8 @@ private:
     void textChanged();
     void cursorMoved();
     void updateUnsaved();
+    // Has the blocks on show (and a margin around them) coloured, for a long text.
+    void colourShownBlocks();
 
     SceneTextEditor* editor_;
     SceneHighlighter* highlighter_;
@@ -101,6 +120,7 @@ private:
     QToolButton* insertButton_;
     QMenu* insertMenu_;
     QTimer pause_;
+    QTimer colourShown_; // the view moved: colour what it shows, once events settle
 
     QString path_;
     bool fromModel_ = false;
@@ -115,6 +135,12 @@ private:
     std::optional<std::size_t> selectedObject_;
     std::shared_ptr<const SceneTextReading> reading_;
     Camera templateCamera_;
+    SceneTextReader reader_;
+    std::uint64_t edits_ = 0;        // changes of the buffer's text so far
+    std::uint64_t tickets_ = 0;      // readings asked for so far
+    std::uint64_t wantedTicket_ = 0; // the one reading whose result may be shown
+    std::uint64_t wantedEdits_ = 0;  // edits_ when its snapshot was taken
+    bool wantedAnnounced_ = false;   // its scene is emitted with bufferRead
 };
 
 } // namespace rt

@@ -156,6 +156,11 @@ void SceneTextEditor::measureOffsets() {
     offsetsCurrent_ = true;
 }
 
+void SceneTextEditor::setOffsets(BufferOffsets offsets) {
+    offsets_ = std::move(offsets);
+    offsetsCurrent_ = true;
+}
+
 std::int64_t SceneTextEditor::byteOffsetOf(int position) const {
     return offsetsCurrent_ ? offsets_.byteOffsetOf(*document(), position) : -1;
 }

@@ -41,6 +41,8 @@ public:
 
     // Takes the text as it stands now as the one the loader's byte offsets count.
     void measureOffsets();
+    // The same with offsets measured elsewhere, of the text as it stands now.
+    void setOffsets(BufferOffsets offsets);
     // Whether the text has not changed since measureOffsets.
     bool offsetsCurrent() const { return offsetsCurrent_; }
     // Between editor positions and byte offsets of the measured text; -1 when stale.

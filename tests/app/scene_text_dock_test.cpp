@@ -2,6 +2,7 @@
 // undone, fields named under the mouse, templates inserted from its menu, the
 // text kept byte for byte, edits that survive a change on disk, huge texts.
 #include <charconv>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,12 +13,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolTip>
 
 #include "app/disk_change_bar.h"
+#include "app/scene_highlighter.h"
 #include "app/scene_text_dock.h"
 #include "app/scene_text_editor.h"
 #include "scene/record_templates.h"
@@ -29,6 +32,29 @@ Q_DECLARE_METATYPE(std::optional<std::size_t>)
 Q_DECLARE_METATYPE(rt::RecordKind)
 
 namespace {
+
+// Holds each reading on the worker until let go, and notes which snapshots ran.
+struct ReadingGate {
+    QSemaphore entered;
+    QSemaphore proceed;
+    std::mutex mutex;
+    std::vector<std::uint64_t> tickets;
+
+    void hold(SceneTextReader& reader) {
+        reader.setBeforeReading([this](std::uint64_t ticket) {
+            {
+                const std::lock_guard lock(mutex);
+                tickets.push_back(ticket);
+            }
+            entered.release();
+            proceed.acquire();
+        });
+    }
+    std::vector<std::uint64_t> ticketsRun() {
+        const std::lock_guard lock(mutex);
+        return tickets;
+    }
+};
 
 const QByteArray CAMERA = "Camera(0,1,4) (1,0,0) (0,0.75,0) (0,0,2)\n";
 const QByteArray SPHERE = "Sphere(0,0,-5) 1 (1,0,0) 0.5 20 (1,1,1) 1 1\n";
@@ -101,6 +127,13 @@ class SceneTextDockTest : public QObject {
     bool waitForReading() {
         QSignalSpy read(dock.get(), &SceneTextDock::bufferRead);
         return read.wait(10000);
+    }
+
+    // Shows a text and waits for its reading, which runs away from this thread.
+    bool showAndRead(const QByteArray& text) {
+        QSignalSpy shown(dock.get(), &SceneTextDock::readingShown);
+        dock->showSceneText("scene.txt", text, false);
+        return shown.wait(10000);
     }
 
 private slots:
@@ -195,8 +228,7 @@ private slots:
         QFETCH(QString, field);
         const QByteArray secondSphere =
             "Sphere(1.3,0.8,-3) 0.8 (0.1,0.1,0.1) 1 300 (1,1,1) 10000 1\n";
-        dock->showSceneText("scene.txt", CAMERA + SPHERE + secondSphere + LIGHT + BOX + POLYGON,
-                            false);
+        QVERIFY(showAndRead(CAMERA + SPHERE + secondSphere + LIGHT + BOX + POLYGON));
         QTextBlock block = editor().document()->begin();
         while (block.isValid() && !block.text().startsWith(line)) {
             block = block.next();
@@ -374,7 +406,9 @@ private slots:
     void withoutEditsTheTextFollowsTheFile() {
         dock->showSceneText("scene.txt", CAMERA + SPHERE, false);
         QSignalSpy unsaved(dock.get(), &SceneTextDock::unsavedEditsChanged);
+        QSignalSpy shown(dock.get(), &SceneTextDock::readingShown);
         dock->fileChangedOutside(CAMERA + LIGHT);
+        QVERIFY(shown.wait(10000));
         QCOMPARE(dock->text(), CAMERA + LIGHT);
         QVERIFY(dock->diskChangeBar().isHidden());
         QVERIFY(!dock->hasUnsavedEdits());
@@ -463,6 +497,113 @@ private slots:
         QVERIFY(dock->note().isEmpty());
     }
 
+    // A scene large enough that reading it takes a while, as one typed by hand never is.
+    static QByteArray largeScene() {
+        QByteArray text = CAMERA;
+        while (text.size() < 1'000'000) {
+            text += SPHERE;
+        }
+        return text;
+    }
+
+    // Readings run on the worker: a keystroke is taken while one runs, only the
+    // newest snapshot waits meanwhile, and a reading of a text the buffer has
+    // moved on from is neither shown nor announced.
+    void typingIsTakenWhileAReadingRuns() {
+        const QByteArray large = largeScene();
+        ReadingGate gate;
+        gate.hold(dock->reader());
+        QSignalSpy queued(&dock->reader(), &SceneTextReader::queued);
+        QSignalSpy shown(dock.get(), &SceneTextDock::readingShown);
+        QSignalSpy read(dock.get(), &SceneTextDock::bufferRead);
+        dock->showSceneText("large.txt", large, false);
+        QVERIFY(gate.entered.tryAcquire(1, 30000)); // the opening's reading runs, held
+
+        editor().setFocus();
+        editor().moveCursor(QTextCursor::End);
+        QSignalSpy changed(editor().document(), &QTextDocument::contentsChanged);
+        QTest::keyClick(&editor(), Qt::Key_NumberSign);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(dock->text(), large + "#");
+        QVERIFY(dock->reader().busy());
+        QVERIFY(!dock->lastReading());
+
+        QVERIFY(queued.wait(10000)); // the pause ends: this snapshot waits
+        editor().insertPlainText(" x\n" + LIGHT);
+        QVERIFY(queued.wait(10000)); // and gives way to the newer one
+        QCOMPARE(queued.count(), 3);
+        const std::uint64_t newest = queued.at(2).at(0).value<std::uint64_t>();
+
+        gate.proceed.release(10);
+        QVERIFY(read.wait(30000));
+        QVERIFY(SceneTextReader::waitForAllReadings(30000));
+        QCoreApplication::processEvents();
+        QCOMPARE(read.count(), 1);
+        QCOMPARE(shown.count(), 1);
+        const std::vector<std::uint64_t> ran = gate.ticketsRun();
+        QCOMPARE(ran.size(), std::size_t(2));
+        QCOMPARE(ran[1], newest);
+        const auto reading = read.at(0).at(1).value<std::shared_ptr<const SceneTextReading>>();
+        QCOMPARE(reading, dock->lastReading());
+        const std::size_t spheres = std::size_t(large.count(SPHERE));
+        // The camera, the spheres, the typed comment and the light.
+        QCOMPARE(reading->report.records.size(), spheres + 3);
+        QCOMPARE(reading->report.records.back().kind, RecordKind::Light);
+    }
+
+    // The dock goes while its reading still runs: it does not wait for it, and the
+    // reading's end touches nothing of it.
+    void aReadingOutlivesItsDock() {
+        ReadingGate gate;
+        gate.hold(dock->reader());
+        dock->showSceneText("large.txt", largeScene(), false);
+        QVERIFY(gate.entered.tryAcquire(1, 30000));
+        dock.reset(); // waiting for the reading here would never end: it is held
+        gate.proceed.release();
+        QVERIFY(SceneTextReader::waitForAllReadings(30000));
+        QCoreApplication::processEvents(); // a result posted to the dock would land here
+    }
+
+    void onlyTheShownPartOfALongTextIsColoured_data() {
+        QTest::addColumn<bool>("editable");
+        QTest::newRow("an editable text") << true;
+        QTest::newRow("a text too large to edit") << false;
+    }
+
+    // A long text is coloured where the editor shows it, and wherever it is
+    // scrolled to; a short one whole.
+    void onlyTheShownPartOfALongTextIsColoured() {
+        QFETCH(bool, editable);
+        QByteArray text = CAMERA;
+        const qint64 size =
+            editable ? SceneTextDock::COLOUR_ALL_BYTES + 1 : SceneTextDock::READ_ONLY_BYTES + 1;
+        while (text.size() < size) {
+            text += SPHERE;
+        }
+        dock->showSceneText("long.txt", text, false);
+        QCOMPARE(dock->isReadOnly(), !editable);
+        const QTextDocument& document = *editor().document();
+        const auto coloured = [&](int line) {
+            const QTextBlock block = document.findBlockByNumber(line);
+            return dock->highlighter().isColoured(block) && !block.layout()->formats().isEmpty();
+        };
+        QVERIFY(coloured(0));
+        QVERIFY(coloured(1));
+        const int last = document.blockCount() - 2; // the last sphere's line
+        QVERIFY(!coloured(last));
+        QVERIFY(!coloured(last / 2));
+
+        editor().moveCursor(QTextCursor::End);
+        QTRY_VERIFY(coloured(last));
+        QVERIFY(!dock->readingDue()); // colours are no edit: nothing to read again
+        QVERIFY(!dock->hasUnsavedEdits());
+        QVERIFY(!coloured(last / 2));
+        QVERIFY(coloured(0)); // what was coloured stays so
+
+        dock->showSceneText("short.txt", CAMERA + SPHERE + LIGHT, false);
+        QVERIFY(coloured(0) && coloured(2));
+    }
+
     void aModelsTextSaysWhereItCameFrom() {
         dock->showSceneText("teapot.obj", CAMERA + POLYGON, true);
         QVERIFY(dock->fromModel());
@@ -475,7 +616,7 @@ private slots:
     // the camera names none; selecting a record from outside moves the cursor
     // there without telling back.
     void theCursorSelectsObjectRecords() {
-        dock->showSceneText("scene.txt", CAMERA + SPHERE + LIGHT + BOX, false);
+        QVERIFY(showAndRead(CAMERA + SPHERE + LIGHT + BOX));
         QSignalSpy selected(dock.get(), &SceneTextDock::objectRecordSelected);
         putCursor(editor(), 3, 5);
         QCOMPARE(selected.count(), 1);

@@ -147,6 +147,12 @@ private slots:
         editor.measureOffsets();
         QCOMPARE(editor.byteOffsetOf(position), byteOffset);
         QCOMPARE(editor.positionOfByteOffset(byteOffset), position);
+        // Measured from the raw text, as the worker reading a snapshot does.
+        BufferOffsets fromRawText;
+        fromRawText.measure(editor.document()->toRawText(), crlf);
+        editor.setOffsets(fromRawText);
+        QCOMPARE(editor.byteOffsetOf(position), byteOffset);
+        QCOMPARE(editor.positionOfByteOffset(byteOffset), position);
 
         editor.insertPlainText("x"); // the measured offsets are stale from now on
         QCOMPARE(editor.byteOffsetOf(position), qint64(-1));
