@@ -222,6 +222,15 @@ int SceneTextEditor::characterAt(QPoint viewportPoint) const {
 }
 
 void SceneTextEditor::keyPressEvent(QKeyEvent* event) {
+    // Shift+Return would put a line separator inside the line, which the file
+    // keeps as a line end while the editor counts one line: a line end it is.
+    const bool lineEnd = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (lineEnd && (event->modifiers() & Qt::ShiftModifier) && !isReadOnly()) {
+        textCursor().insertBlock();
+        ensureCursorVisible();
+        event->accept();
+        return;
+    }
     QPlainTextEdit::keyPressEvent(event);
     // A read-only text ignores typed letters, which would then reach the window
     // as its one-key commands: here letters are text, even when they cannot be typed.

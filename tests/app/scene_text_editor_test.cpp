@@ -206,6 +206,21 @@ private slots:
         QCOMPARE(window.keys, reachesTheWindow ? 1 : 0);
     }
 
+    // Shift+Return ends the line as Return does: the loader's next line is the
+    // editor's next line, so a mark there falls on the token it names.
+    void shiftReturnEndsTheLine() {
+        SceneTextEditor editor;
+        editor.setPlainText("# a");
+        editor.moveCursor(QTextCursor::End);
+        QTest::keyClick(&editor, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(&editor, "x");
+        QCOMPARE(editor.document()->blockCount(), 2);
+        QVERIFY(!editor.document()->toRawText().contains(QChar::LineSeparator));
+        editor.setMarks({{2, 1, "expected a number", TextMark::Kind::Problem}});
+        QCOMPARE(editor.extraSelections().size(), 1);
+        QCOMPARE(editor.extraSelections()[0].cursor.selectedText(), QString("x"));
+    }
+
     void theHighlighterColoursEachPart_data() {
         using Part = SceneHighlighter::Part;
         QTest::addColumn<QString>("line");
