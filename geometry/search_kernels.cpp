@@ -436,6 +436,175 @@ bool findNearestHitKernel(const ShapeStore& shapes, const Bvh& hierarchy,
         [](double) { return false; });
 }
 
+// A child of a wide node waiting for the rays of a packet: `rays` has a bit for each
+// ray whose own node test entered it; their bounds are kept beside the stack.
+struct PacketChild {
+    std::uint32_t first;
+    std::uint32_t count; // 0: `first` is a wide node
+    std::uint32_t triangles;
+    std::uint32_t spheres;
+    const WideNode::Indices* triangleVertex;
+    std::uint32_t rays;
+};
+
+// One packet's rays, each with what its own search keeps.
+struct PacketRays {
+    std::array<RayBounds, MAX_PACKET_RAYS> bounds;
+    std::array<LaneRay, MAX_PACKET_RAYS> lanes;
+    std::array<Nearest, MAX_PACKET_RAYS> nearest;
+    Ray* rays;
+};
+
+// For each child of `wide`, the rays of `active` whose own test enters it (as searchWide
+// would for each alone), their bounds into `bound`, and the nearest of those bounds.
+struct PacketNodeTest {
+    std::array<std::array<double, WIDE_NODE_WIDTH>, MAX_PACKET_RAYS> bound;
+    std::array<std::uint32_t, WIDE_NODE_WIDTH> rays{};
+    std::array<double, WIDE_NODE_WIDTH> nearestBound;
+};
+
+void testNodeForPacket(const WideNode& wide, const PacketRays& packet, std::uint32_t active,
+                       PacketNodeTest& test) {
+    test.rays.fill(0);
+    test.nearestBound.fill(INFINITE);
+    for (std::uint32_t bits = active; bits != 0; bits &= bits - 1) {
+        const int r = __builtin_ctz(bits);
+        lanes::store(test.bound[r].data(), wideDistanceBound(packet.bounds[r], wide));
+        for (std::uint32_t lane = 0; lane < wide.children; ++lane) {
+            const double d = test.bound[r][lane];
+            if (d <= packet.nearest[r].distance) {
+                test.rays[lane] |= 1u << r;
+                test.nearestBound[lane] = std::min(test.nearestBound[lane], d);
+            }
+        }
+    }
+}
+
+// Walks the wide tree once for all rays of `active`. A ray tests a leaf only when its
+// own bound of the leaf is within its own nearest hit so far, the rule of searchWide,
+// so the order of visits (the packet's nearest bound first) changes no answer.
+void searchWidePacket(const ShapeStore& shapes, const Bvh& bvh,
+                      const std::atomic<bool>& stopRequested, PacketRays& packet,
+                      std::uint32_t active) {
+    std::array<PacketChild, WIDE_STACK_SIZE> stack;
+    std::array<std::array<double, MAX_PACKET_RAYS>, WIDE_STACK_SIZE> stackBound;
+    PacketNodeTest test;
+    std::size_t pending = 0;
+    std::uint32_t node = 0;
+    const auto settled = [](double) { return false; };
+    while (true) {
+        const WideNode& wide = bvh.wide[node];
+        testNodeForPacket(wide, packet, active, test);
+        std::array<std::uint32_t, WIDE_NODE_WIDTH> order;
+        std::uint32_t waiting = 0;
+        for (std::uint32_t lane = 0; lane < wide.children; ++lane) {
+            if (test.rays[lane] == 0) {
+                continue;
+            }
+            std::uint32_t at = waiting++;
+            for (; at > 0 && test.nearestBound[order[at - 1]] < test.nearestBound[lane]; --at) {
+                order[at] = order[at - 1];
+            }
+            order[at] = lane;
+        }
+        for (std::uint32_t k = 0; k < waiting; ++k) {
+            const std::uint32_t lane = order[k];
+            for (std::uint32_t bits = test.rays[lane]; bits != 0; bits &= bits - 1) {
+                const int r = __builtin_ctz(bits);
+                stackBound[pending][r] = test.bound[r][lane];
+            }
+            stack[pending++] = {wide.first[lane],           wide.count[lane],
+                                wide.triangles[lane],       wide.spheres[lane],
+                                &wide.triangleVertex[lane], test.rays[lane]};
+        }
+        bool descended = false;
+        while (pending > 0 && !descended) {
+            const PacketChild& child = stack[--pending];
+            std::uint32_t rays = child.rays;
+            for (std::uint32_t bits = rays; bits != 0; bits &= bits - 1) {
+                const int r = __builtin_ctz(bits);
+                if (stackBound[pending][r] > packet.nearest[r].distance) {
+                    rays &= ~(1u << r);
+                }
+            }
+            if (rays == 0) {
+                continue;
+            }
+            if (child.count == 0) {
+                node = child.first;
+                active = rays;
+                descended = true;
+                continue;
+            }
+            const PendingChild leaf{child.first,   child.count,          child.triangles,
+                                    child.spheres, child.triangleVertex, 0.0};
+            for (std::uint32_t bits = rays; bits != 0; bits &= bits - 1) {
+                const int r = __builtin_ctz(bits);
+                if (searchLeaf(shapes, bvh, leaf, packet.lanes[r], stopRequested, packet.rays[r],
+                               packet.nearest[r], NO_HINT, settled)) {
+                    return; // stopped
+                }
+            }
+        }
+        if (!descended) {
+            return;
+        }
+    }
+}
+
+// Offers the objects that every search tests to each ray of `active`; false on a stop.
+bool offerAlwaysTested(const ShapeStore& shapes, const Bvh& bvh,
+                       const std::atomic<bool>& stopRequested, PacketRays& packet,
+                       std::uint32_t active) {
+    for (std::uint32_t bits = active; bits != 0; bits &= bits - 1) {
+        const int r = __builtin_ctz(bits);
+        for (const std::uint32_t index : bvh.alwaysTested) {
+            packet.nearest[r].offer(shapes, index, packet.rays[r]);
+            if (stopRequested.load(std::memory_order_relaxed)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+std::uint32_t findNearestHitsKernel(const ShapeStore& shapes, const Bvh& hierarchy,
+                                    const std::atomic<bool>& stopRequested, std::span<Ray> rays) {
+    const std::size_t count = std::min(rays.size(), MAX_PACKET_RAYS);
+    const bool wideTree = hierarchyMatches(shapes, hierarchy) && !hierarchy.scanIsCheaper &&
+                          hierarchy.flat.count == 0 && !hierarchy.wide.empty();
+    std::uint32_t hits = 0;
+    std::uint32_t together = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (wideTree && suitsHierarchy(rays[i])) {
+            together |= 1u << i;
+        } else if (findNearestHitKernel(shapes, hierarchy, stopRequested, rays[i])) {
+            hits |= 1u << i;
+        }
+    }
+    if (together == 0 || stopRequested.load(std::memory_order_relaxed)) {
+        return hits;
+    }
+    PacketRays packet;
+    packet.rays = rays.data();
+    for (std::uint32_t bits = together; bits != 0; bits &= bits - 1) {
+        const int r = __builtin_ctz(bits);
+        const Ray& ray = rays[r];
+        packet.nearest[r] = {makeRay(ray.origin, ray.direction), NO_HIT_DISTANCE, false,
+                             UnitDirection{}};
+        packet.bounds[r] = rayBounds(ray, hierarchy.bounds);
+        packet.lanes[r] = laneRay(ray);
+    }
+    if (offerAlwaysTested(shapes, hierarchy, stopRequested, packet, together)) {
+        searchWidePacket(shapes, hierarchy, stopRequested, packet, together);
+    }
+    for (std::uint32_t bits = together; bits != 0; bits &= bits - 1) {
+        const int r = __builtin_ctz(bits);
+        hits |= packet.nearest[r].found ? 1u << r : 0u;
+    }
+    return hits;
+}
+
 bool nearestHitWithinKernel(const ShapeStore& shapes, const Bvh& hierarchy,
                             const std::atomic<bool>& stopRequested, Ray& ray, double limit,
                             std::uint32_t& hint) {
@@ -468,7 +637,8 @@ bool nearestHitWithinKernel(const ShapeStore& shapes, const Bvh& hierarchy,
 } // namespace
 
 extern const SearchKernels searchKernels{RAYTRACER_STRINGIFY(RAYTRACER_VECTOR_TARGET),
-                                         findNearestHitKernel, nearestHitWithinKernel};
+                                         findNearestHitKernel, findNearestHitsKernel,
+                                         nearestHitWithinKernel};
 
 } // namespace rt::RAYTRACER_VECTOR_TARGET
 
