@@ -1,16 +1,11 @@
 // Whole frames of the torus of a million triangles at 400 x 300, loading left out:
 // the frame rate of Preview, Normals and Depth, and the primary-ray search alone.
-#include <algorithm>
-#include <array>
 #include <atomic>
-#include <bit>
 #include <cstdint>
-#include <span>
 
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_scenes.h"
-#include "geometry/search_kernels.h"
 #include "render/parallel_frame.h"
 #include "render/picture_buffer.h"
 #include "shading/render_context.h"
@@ -76,44 +71,8 @@ void BM_TorusPrimarySearch(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * WIDTH * HEIGHT);
 }
 
-// The same rays searched together: tiles of `state.range(0)` x `state.range(1)` pixels.
-void BM_TorusPrimaryPackets(benchmark::State& state) {
-    const Scene& scene = torus();
-    const std::atomic<bool> stop{false};
-    const auto across = static_cast<int>(state.range(0));
-    const auto down = static_cast<int>(state.range(1));
-    std::array<Ray, MAX_PACKET_RAYS> rays;
-    std::uint64_t hits = 0;
-    for (auto _ : state) {
-        for (int y = 0; y < HEIGHT; y += down) {
-            for (int x = 0; x < WIDTH; x += across) {
-                std::size_t count = 0;
-                for (int j = y; j < std::min(y + down, HEIGHT); ++j) {
-                    for (int i = x; i < std::min(x + across, WIDTH); ++i) {
-                        rays[count++] =
-                            makeRay(eyePoint(scene.camera),
-                                    primaryRayDirection(scene.camera, WIDTH, HEIGHT, i, j));
-                    }
-                }
-                hits += std::popcount(findNearestHits(scene, stop, std::span(rays.data(), count)));
-            }
-        }
-    }
-    benchmark::DoNotOptimize(hits);
-    state.counters["frames_per_second"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.SetItemsProcessed(state.iterations() * WIDTH * HEIGHT);
-}
-
 } // namespace
 
-BENCHMARK(BM_TorusPrimaryPackets)
-    ->Args({1, 1})
-    ->Args({2, 2})
-    ->Args({4, 4})
-    ->Args({16, 1})
-    ->ArgNames({"across", "down"})
-    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TorusFrame)
     ->ArgsProduct({{0, 1, 2}, {1, 2}})
     ->ArgNames({"mode", "threads"})

@@ -123,11 +123,6 @@ bool findNearestHit(const ShapeStore& shapes, const Bvh& hierarchy,
     return activeSearchKernels().findNearestHit(shapes, hierarchy, stopRequested, ray);
 }
 
-std::uint32_t findNearestHits(const ShapeStore& shapes, const Bvh& hierarchy,
-                              const std::atomic<bool>& stopRequested, std::span<Ray> rays) {
-    return activeSearchKernels().findNearestHits(shapes, hierarchy, stopRequested, rays);
-}
-
 bool nearestHitWithin(const ShapeStore& shapes, const Bvh& hierarchy,
                       const std::atomic<bool>& stopRequested, Ray& ray, double limit) {
     std::uint32_t blocker = std::numeric_limits<std::uint32_t>::max();

@@ -26,13 +26,6 @@ double intersectShape(Ray& ray, const ShapeStore& shapes, std::uint32_t i);
 bool findNearestHit(const ShapeStore& shapes, const Bvh& hierarchy,
                     const std::atomic<bool>& stopRequested, Ray& ray);
 
-// findNearestHit for each of up to MAX_PACKET_RAYS (16) rays, walked through the hierarchy
-// together: a node is entered for the rays whose own test enters it, so every ray gets
-// exactly its own search's answer. Worth it for neighbouring rays from one point, as the
-// primary rays of a few neighbouring pixels. Bit i of the answer tells whether ray i hit.
-std::uint32_t findNearestHits(const ShapeStore& shapes, const Bvh& hierarchy,
-                              const std::atomic<bool>& stopRequested, std::span<Ray> rays);
-
 // The plain scan over every shape in order: the reference answer.
 bool findNearestHitLinear(const ShapeStore& shapes, const std::atomic<bool>& stopRequested,
                           Ray& ray);

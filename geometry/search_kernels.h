@@ -3,7 +3,6 @@
 #pragma once
 
 #include <atomic>
-#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -13,15 +12,9 @@
 
 namespace rt {
 
-// The most rays that findNearestHits takes at once: one bit each in its answer.
-inline constexpr std::size_t MAX_PACKET_RAYS = 16;
-
 struct SearchKernels {
     const char* name; // the instruction set, as --stats names it
     bool (*findNearestHit)(const ShapeStore&, const Bvh&, const std::atomic<bool>&, Ray&);
-    // findNearestHit for up to MAX_PACKET_RAYS rays at once; bit i of the answer is ray i's.
-    std::uint32_t (*findNearestHits)(const ShapeStore&, const Bvh&, const std::atomic<bool>&,
-                                     std::span<Ray>);
     bool (*nearestHitWithin)(const ShapeStore&, const Bvh&, const std::atomic<bool>&, Ray&,
                              double limit, std::uint32_t& blocker);
 };

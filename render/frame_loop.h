@@ -2,8 +2,6 @@
 // area, then every pixel in row order into a pixel target, honouring a stop.
 #pragma once
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
 
 #include "render/pack_pixel.h"
@@ -35,36 +33,10 @@ concept LinearColourTarget = requires(T target, int x, int y, Vector3 colour) {
     target.setColour(x, y, colour);
 };
 
-// A row of Preview, Normals or Depth, the primary rays of a few pixels at a time
-// searched together; the pixels are drawn one by one, as renderRow draws them.
-template <PixelTarget Target>
-bool renderPrimaryRow(const RenderContext& context, RenderMode mode, int y, PictureSize size,
-                      Target& target) {
-    std::array<Vector3, PRIMARY_PACKET_WIDTH> colours;
-    for (int first = 0; first < size.width; first += PRIMARY_PACKET_WIDTH) {
-        const int count = std::min(PRIMARY_PACKET_WIDTH, size.width - first);
-        computePrimaryPixels(context, mode, first, y, count, size.width, size.height,
-                             colours.data());
-        for (int i = 0; i < count; ++i) {
-            if constexpr (LinearColourTarget<Target>) {
-                target.setColour(first + i, y, colours[i]);
-            }
-            target.setPixel(first + i, y, packPixel(colours[i]));
-            if (context.stopRequested) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 // Renders row `y` of a width x height picture; returns false when a stop cut it short.
 template <PixelTarget Target>
 bool renderRow(const RenderContext& context, RenderMode mode, int y, PictureSize size,
                Target& target) {
-    if (mode != RenderMode::Render) {
-        return renderPrimaryRow(context, mode, y, size, target);
-    }
     for (int x = 0; x < size.width; ++x) {
         const Vector3 colour = computePixel(context, mode, x, y, size.width, size.height);
         if constexpr (LinearColourTarget<Target>) {

@@ -1,11 +1,8 @@
 // The four pixel routines and the anti-aliasing grids.
 #include "render/pixels.h"
 
-#include <algorithm>
-#include <array>
 #include <cmath>
 #include <ctime>
-#include <span>
 
 #include "shading/lighting.h"
 #include "shading/tracer.h"
@@ -68,77 +65,28 @@ std::uint32_t jitterSeed(const RenderContext& context) {
 
 } // namespace
 
-namespace {
-
-// The colour of a primary ray whose search has been made; `hit` is its answer.
-Vector3 previewColour(const RenderContext& context, const Ray& ray, bool hit) {
-    if (!hit) {
+Vector3 previewPixel(const RenderContext& context, Ray ray) {
+    if (!findNearestHit(context, ray)) {
         return {};
     }
     return shadePreview(materialAt(context.scene, ray.objectIndex), ray,
                         surfaceNormal(context.scene, ray));
 }
 
-Vector3 normalsColour(const RenderContext& context, const Ray& ray, bool hit) {
-    if (!hit) {
+Vector3 normalsPixel(const RenderContext& context, Ray ray) {
+    if (!findNearestHit(context, ray)) {
         return {};
     }
     const Vector3 n = surfaceNormal(context.scene, ray);
     return {(n.x + 1.0) * 0.5, (n.y + 1.0) * 0.5, (n.z + 1.0) * 0.5};
 }
 
-Vector3 depthColour(const Ray& ray, bool hit) {
-    if (!hit) {
+Vector3 depthPixel(const RenderContext& context, Ray ray) {
+    if (!findNearestHit(context, ray)) {
         return {1.0, 1.0, 1.0};
     }
     const double d = ray.t / DEPTH_SCALE;
     return {d, d, d};
-}
-
-Vector3 searchedColour(const RenderContext& context, RenderMode mode, const Ray& ray, bool hit) {
-    switch (mode) {
-    case RenderMode::Preview:
-        return previewColour(context, ray, hit);
-    case RenderMode::Normals:
-        return normalsColour(context, ray, hit);
-    case RenderMode::Depth:
-        return depthColour(ray, hit);
-    case RenderMode::Render:
-        break;
-    }
-    return {};
-}
-
-} // namespace
-
-Vector3 previewPixel(const RenderContext& context, Ray ray) {
-    const bool hit = findNearestHit(context, ray);
-    return previewColour(context, ray, hit);
-}
-
-Vector3 normalsPixel(const RenderContext& context, Ray ray) {
-    const bool hit = findNearestHit(context, ray);
-    return normalsColour(context, ray, hit);
-}
-
-Vector3 depthPixel(const RenderContext& context, Ray ray) {
-    const bool hit = findNearestHit(context, ray);
-    return depthColour(ray, hit);
-}
-
-void computePrimaryPixels(const RenderContext& context, RenderMode mode, int x, int y, int count,
-                          int width, int height, Vector3* colours) {
-    std::array<Ray, PRIMARY_PACKET_WIDTH> rays;
-    const auto n = static_cast<std::size_t>(std::clamp(count, 0, PRIMARY_PACKET_WIDTH));
-    for (std::size_t i = 0; i < n; ++i) {
-        rays[i] = primaryRay(context.scene.camera, width, height, x + static_cast<int>(i), y);
-    }
-    context.raysTraced += n;
-    const std::uint32_t hits =
-        findNearestHits(context.scene, context.stopRequested, std::span(rays.data(), n));
-    for (std::size_t i = 0; i < n; ++i) {
-        colours[i] = searchedColour(context, mode, rays[i], (hits >> i & 1u) != 0);
-    }
 }
 
 Vector3 renderPixel(const RenderContext& context, int x, int y, int width, int height) {

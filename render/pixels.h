@@ -17,15 +17,6 @@ Vector3 previewPixel(const RenderContext& context, Ray ray);
 Vector3 normalsPixel(const RenderContext& context, Ray ray);
 Vector3 depthPixel(const RenderContext& context, Ray ray);
 
-// The pixels whose primary rays are searched together in Preview, Normals and Depth:
-// a run of neighbouring pixels of one row shares most of the hierarchy's nodes.
-inline constexpr int PRIMARY_PACKET_WIDTH = 16;
-
-// The colours of pixels x .. x + count - 1 of row y (count at most PRIMARY_PACKET_WIDTH)
-// in Preview, Normals or Depth: each exactly computePixel's, the rays searched together.
-void computePrimaryPixels(const RenderContext& context, RenderMode mode, int x, int y, int count,
-                          int width, int height, Vector3* colours);
-
 // The shaded colour of pixel (x, y) of a width x height picture; makes its own rays.
 Vector3 renderPixel(const RenderContext& context, int x, int y, int width, int height);
 

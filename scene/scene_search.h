@@ -3,8 +3,6 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
-#include <span>
 
 #include "geometry/nearest_hit.h"
 #include "geometry/surface_normal.h"
@@ -14,12 +12,6 @@ namespace rt {
 
 inline bool findNearestHit(const Scene& scene, const std::atomic<bool>& stopRequested, Ray& ray) {
     return findNearestHit(scene.shapes, scene.accelerator, stopRequested, ray);
-}
-
-// findNearestHit for up to 16 rays searched together; bit i of the answer is ray i's.
-inline std::uint32_t findNearestHits(const Scene& scene, const std::atomic<bool>& stopRequested,
-                                     std::span<Ray> rays) {
-    return findNearestHits(scene.shapes, scene.accelerator, stopRequested, rays);
 }
 
 inline bool findNearestHitLinear(const Scene& scene, const std::atomic<bool>& stopRequested,
