@@ -2,6 +2,7 @@
 // the frame rate of Preview, Normals and Depth, and the primary-ray search alone.
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,13 @@ using namespace rt;
 
 constexpr int WIDTH = 400;
 constexpr int HEIGHT = 300;
+
+// Every thread of this process, unlike Google Benchmark's CPU time (the main thread's).
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 // Built once for every benchmark here: building takes far longer than a frame.
 const Scene& torus() {
@@ -38,13 +46,20 @@ void BM_TorusFrame(benchmark::State& state) {
     settings.mode = modes[state.range(0)];
     settings.threads = static_cast<int>(state.range(1));
     PictureBuffer picture;
+    const double cpuStart = processCpuSeconds();
     for (auto _ : state) {
         const FrameStatistics statistics = renderFrameParallel(
             scene, options, stop, settings, WIDTH, HEIGHT, picture, [](int, int) {});
         benchmark::DoNotOptimize(statistics.raysTraced);
     }
+    const double cpuPerFrame =
+        (processCpuSeconds() - cpuStart) / static_cast<double>(state.iterations());
     state.counters["frames_per_second"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    // The CPU time of all threads per frame: on a busy machine the wall-clock rate
+    // follows the load, while this shows the work itself. Frames a second on two
+    // otherwise idle cores are at best 2 / cpu_seconds_per_frame.
+    state.counters["cpu_ms_per_frame"] = cpuPerFrame * 1e3;
     state.SetItemsProcessed(state.iterations() * WIDTH * HEIGHT);
 }
 
