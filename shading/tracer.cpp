@@ -35,9 +35,9 @@ double fresnelReflectance(double ci, double ct, double eta, double mu) {
     return (a * a + b * b) * 0.5;
 }
 
-// The tracer proper, on a ray its caller owns. The children are made in place and
-// handed down by reference: a copy of a Ray by value read back, whole, the halves
-// just stored, and stalled on every reflected and refracted ray.
+// The tracer proper, on a ray its caller owns. Children are made in place and handed
+// down by reference: passed by value, each was stored field by field and read back
+// in wider pieces for the copy, a store-forwarding stall on every bounce.
 Vector3 traceInPlace(const RenderContext& context, int depth, Ray& ray, double mediumIndex) {
     if (depth < 0) {
         return {};
