@@ -164,5 +164,9 @@ TEST(SceneText, PovraySceneGroupsTrianglesIntoOneMesh) {
     }
     EXPECT_EQ(triangles, 6u);
     EXPECT_NE(pov.find("max_trace_level 11"), std::string::npos);
+    // A light of radius 0.5 becomes, when soft shadows are declared, a disc of diameter 1.
+    EXPECT_NE(pov.find("#if (Soft_shadows) area_light <1, 0, 0>, <0, 0, 1>, 8, 8 circular orient "
+                       "#end }"),
+              std::string::npos);
     EXPECT_EQ(std::count(pov.begin(), pov.end(), '{'), std::count(pov.begin(), pov.end(), '}'));
 }

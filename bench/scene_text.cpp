@@ -206,9 +206,18 @@ void writePovray(std::ostream& out, const Scene& scene, const std::string& title
     out << "camera { perspective location " << Pov{eye} << " direction "
         << Pov{c.windowCentre - eye} << " right " << Pov{c.right * 2.0} << " up "
         << Pov{-c.down * 2.0} << " }\n";
+    // `povray Declare=Soft_shadows=1` gives each light the disc of our soft shadows:
+    // its radius, facing the point, 8 x 8 samples all tested (no adaptive, no jitter),
+    // as many as our 64 samples with anti-aliasing off.
+    out << "#ifndef (Soft_shadows) #declare Soft_shadows = 0; #end\n";
     for (const Light& light : scene.lights) {
-        out << "light_source { " << Pov{light.position} << " color rgb " << Pov{light.colour}
-            << " }\n";
+        out << "light_source { " << Pov{light.position} << " color rgb " << Pov{light.colour};
+        if (light.radius > 0.0) {
+            const double diameter = 2.0 * light.radius;
+            out << " #if (Soft_shadows) area_light " << Pov{Vector3{diameter, 0, 0}} << ", "
+                << Pov{Vector3{0, 0, diameter}} << ", 8, 8 circular orient #end";
+        }
+        out << " }\n";
     }
     const auto& shapes = scene.shapes;
     const auto& materials = scene.materials;

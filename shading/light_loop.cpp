@@ -12,8 +12,10 @@ namespace rt {
 namespace {
 
 // True when something lies on the shadow ray no farther than `target`.
-bool blocked(const RenderContext& context, std::uint32_t lightIndex, Vector3 origin,
-             Vector3 direction, Vector3 target) {
+// The points come by reference: passed by value, each call copied them to the stack
+// in halves that the callee then read whole, stalling on every soft shadow sample.
+bool blocked(const RenderContext& context, std::uint32_t lightIndex, const Vector3& origin,
+             const Vector3& direction, const Vector3& target) {
     // The same answer as the full nearest-hit search, which it may cut short.
     Ray shadowRay = makeRay(origin, direction);
     return nearestHitWithin(context, shadowRay, distance(origin, target), lightIndex);
@@ -42,15 +44,18 @@ Vector3 softShadowValue(const RenderContext& context, std::uint32_t lightIndex,
     // Every unblocked sample adds the same term, so it is worked out once, when first needed.
     std::optional<Vector3> term;
     Vector3 sum;
+    // The leading product of the radius below, the same for every sample.
+    const double halfSquare = light.radius * light.radius * 0.5;
     for (int i = 0; i < samples; ++i) {
         const double theta =
             (context.random.next() / static_cast<double>(Random::MAX)) * SOFT_SHADOW_ANGLE_SCALE;
         const double f = context.random.next() / static_cast<double>(Random::MAX);
         // The square root of f spreads the samples evenly over the disc's area.
-        const double rho = std::sqrt(light.radius * light.radius * 0.5 * f * 2.0);
+        const double rho = std::sqrt(halfSquare * f * 2.0);
         const Vector3 onDisc =
             light.position + u * (rho * std::cos(theta)) + w * (rho * std::sin(theta));
-        if (!blocked(context, lightIndex, origin, normalize(onDisc - p0), onDisc)) {
+        const Vector3 direction = normalize(onDisc - p0);
+        if (!blocked(context, lightIndex, origin, direction, onDisc)) {
             if (!term) {
                 term = lightTerm(context.options, light, point, toLight, toViewer.get());
             }

@@ -35,9 +35,10 @@ double fresnelReflectance(double ci, double ct, double eta, double mu) {
     return (a * a + b * b) * 0.5;
 }
 
-} // namespace
-
-Vector3 traceRay(const RenderContext& context, int depth, Ray ray, double mediumIndex) {
+// The tracer proper, on a ray its caller owns. Children are made in place and handed
+// down by reference: passed by value, each was stored field by field and read back
+// in wider pieces for the copy, a store-forwarding stall on every bounce.
+Vector3 traceInPlace(const RenderContext& context, int depth, Ray& ray, double mediumIndex) {
     if (depth < 0) {
         return {};
     }
@@ -73,19 +74,25 @@ Vector3 traceRay(const RenderContext& context, int depth, Ray ray, double medium
 
     if (options.reflection && reflectionWeight != 0.0) {
         const Vector3 r = normalize(n * (2.0 * c) - v);
-        const Ray child = makeRay(ray.hitPoint + n * SURFACE_OFFSET, r);
-        colour += traceRay(context, depth - 1, child, mediumIndex) * reflectionWeight;
+        Ray child = makeRay(ray.hitPoint + n * SURFACE_OFFSET, r);
+        colour += traceInPlace(context, depth - 1, child, mediumIndex) * reflectionWeight;
     }
     if (options.transmission && transmissionWeight != 0.0) {
         const double x = (c >= 0.0 ? -ct : ct) + c * eta;
         const Vector3 t = normalize(n * x - v * eta);
-        const Ray child = makeRay(ray.hitPoint - n * SURFACE_OFFSET, t);
-        colour += traceRay(context, depth - 1, child, side.farIndex) * transmissionWeight;
+        Ray child = makeRay(ray.hitPoint - n * SURFACE_OFFSET, t);
+        colour += traceInPlace(context, depth - 1, child, side.farIndex) * transmissionWeight;
     }
     if (options.attenuation) {
         colour = attenuate(colour, side.mediumAttenuation, ray.t);
     }
     return colour;
+}
+
+} // namespace
+
+Vector3 traceRay(const RenderContext& context, int depth, Ray ray, double mediumIndex) {
+    return traceInPlace(context, depth, ray, mediumIndex);
 }
 
 } // namespace rt
