@@ -12,10 +12,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include "app/application.h"
+#include "app/camera_navigator.h"
 #include "app/commands.h"
 #include "app/main_window.h"
 #include "render/pack_pixel.h"
@@ -152,6 +154,21 @@ inline int runAsUnprivilegedUser(const std::function<int()>& check) {
 inline int runWithScript(MainWindow& window, std::function<void()> script) {
     QTimer::singleShot(0, &window, std::move(script));
     return runApplication(window);
+}
+
+// Runs `change` (a camera motion, an edit), then waits until the full frame that
+// the navigator starts after it has ended.
+inline void runAndWaitForFullFrame(MainWindow& window, const std::function<void()>& change) {
+    QSignalSpy ended(&window, &MainWindow::frameEnded);
+    int endedBeforeFull = -1;
+    const QMetaObject::Connection connection =
+        QObject::connect(&window.navigator(), &CameraNavigator::fullFrameStarted, &window,
+                         [&] { endedBeforeFull = int(ended.count()); });
+    change();
+    QTRY_VERIFY_WITH_TIMEOUT(endedBeforeFull >= 0 && ended.count() > endedBeforeFull &&
+                                 !window.busy() && !window.navigator().moving(),
+                             120000);
+    QObject::disconnect(connection);
 }
 
 } // namespace rt::test

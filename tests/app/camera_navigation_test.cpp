@@ -112,16 +112,7 @@ class CameraNavigationTest : public QObject {
 
     // Runs `gesture`, then waits for the full frame that follows it to end.
     void moveAndWaitForFullFrame(const std::function<void()>& gesture) {
-        QSignalSpy ended(window.get(), &MainWindow::frameEnded);
-        int endedBeforeFull = -1;
-        const QMetaObject::Connection connection =
-            connect(&navigator(), &CameraNavigator::fullFrameStarted, this,
-                    [&] { endedBeforeFull = int(ended.count()); });
-        gesture();
-        QTRY_VERIFY_WITH_TIMEOUT(endedBeforeFull >= 0 && ended.count() > endedBeforeFull &&
-                                     !window->busy() && !navigator().moving(),
-                                 120000);
-        disconnect(connection);
+        runAndWaitForFullFrame(*window, gesture);
     }
 
     void render(char key) {

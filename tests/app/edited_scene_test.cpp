@@ -69,16 +69,7 @@ class EditedSceneTest : public QObject, WindowFixture {
 
     // Runs `edit`, then waits until the full frame after it has ended.
     void editAndWaitForFullFrame(const std::function<void()>& edit) {
-        QSignalSpy ended(window.get(), &MainWindow::frameEnded);
-        int endedBeforeFull = -1;
-        const QMetaObject::Connection connection =
-            connect(&navigator(), &CameraNavigator::fullFrameStarted, this,
-                    [&] { endedBeforeFull = int(ended.count()); });
-        edit();
-        QTRY_VERIFY_WITH_TIMEOUT(endedBeforeFull >= 0 && ended.count() > endedBeforeFull &&
-                                     !window->busy() && !navigator().moving(),
-                                 120000);
-        disconnect(connection);
+        runAndWaitForFullFrame(*window, edit);
     }
 
     void render(char key) {
