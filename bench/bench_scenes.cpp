@@ -48,6 +48,22 @@ void add(Scene& scene, Shape shape, const Surface& m) {
                                                   m.attenuation, m.permittivity, m.permeability)));
 }
 
+// The two triangles of grid cell (i, j), whose corners a, b, c and d are vertex(i, j),
+// vertex(i + 1, j), vertex(i + 1, j + 1) and vertex(i, j + 1); the second only while
+// fewer than `count` are made. The diagonal a-c is the rim edge of the second
+// triangle, which counts its points as inside, so no crack opens along it.
+template <typename Vertex>
+void addCell(Scene& scene, const Vertex& vertex, std::uint32_t i, std::uint32_t j,
+             const Surface& surface, std::uint32_t count, std::uint32_t& made) {
+    const Vector3 a = vertex(i, j), b = vertex(i + 1, j), c = vertex(i + 1, j + 1),
+                  d = vertex(i, j + 1);
+    add(scene, makePolygon({a, c, b}), surface);
+    if (++made < count) {
+        add(scene, makePolygon({d, c, a}), surface);
+        ++made;
+    }
+}
+
 void twoLights(Scene& scene) {
     addLight(scene, {{-3, 5, 6}, {0.8, 0.8, 0.8}, 0.5});
     addLight(scene, {{4, 6, 2}, {0.5, 0.5, 0.6}, 0.3});
@@ -163,18 +179,11 @@ Scene trianglesScene(std::uint32_t count) {
     };
     const Surface ground{{0.45, 0.7, 0.35}};
     std::uint32_t made = 0;
+    // Both triangles of a cell run counter-clockwise seen from above, so their
+    // normals face the sky and the lights.
     for (std::uint32_t j = 0; j < rows && made < count; ++j) {
         for (std::uint32_t i = 0; i < columns && made < count; ++i) {
-            const Vector3 a = vertex(i, j), b = vertex(i + 1, j), c = vertex(i + 1, j + 1),
-                          d = vertex(i, j + 1);
-            // Both run counter-clockwise seen from above, so their normals face the
-            // sky and the lights. The diagonal a-c is the rim edge of the second
-            // triangle, which counts its points as inside, so no crack opens along it.
-            add(scene, makePolygon({a, c, b}), ground);
-            if (++made < count) {
-                add(scene, makePolygon({d, c, a}), ground);
-                ++made;
-            }
+            addCell(scene, vertex, i, j, ground, count, made);
         }
     }
     return scene;
@@ -208,13 +217,7 @@ Scene torusScene(std::uint32_t count) {
     std::uint32_t made = 0;
     for (std::uint32_t i = 0; i < around && made < count; ++i) {
         for (std::uint32_t j = 0; j < tube && made < count; ++j) {
-            const Vector3 a = vertex(i, j), b = vertex(i + 1, j), c = vertex(i + 1, j + 1),
-                          d = vertex(i, j + 1);
-            add(scene, makePolygon({a, c, b}), skin);
-            if (++made < count) {
-                add(scene, makePolygon({d, c, a}), skin);
-                ++made;
-            }
+            addCell(scene, vertex, i, j, skin, count, made);
         }
     }
     return scene;

@@ -18,6 +18,7 @@
 #include "app/scene_editing.h"
 #include "app/scene_text_dock.h"
 #include "app/scene_text_editor.h"
+#include "bench/bench_window.h"
 
 namespace {
 
@@ -76,8 +77,7 @@ Figures figuresOf(std::vector<double> milliseconds) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    rt::bench::preferOffscreenPlatform();
     QApplication application(argc, argv);
     BenchOptions options;
     if (!parse(argc, argv, options)) {
@@ -85,11 +85,8 @@ int main(int argc, char* argv[]) {
             stderr, "usage: edit_frame_bench SCENE.txt [--keystrokes N] [--workers N] [--pause]\n");
         return 2;
     }
-    rt::Scene scene;
-    rt::RenderOptions renderOptions;
-    rt::MainWindow window(scene, renderOptions);
-    window.setWorkerCount(options.workers);
-    window.show();
+    rt::bench::ShownWindow shown(options.workers);
+    rt::MainWindow& window = shown.window;
     if (!window.openSceneFile(options.scene)) {
         return 1;
     }

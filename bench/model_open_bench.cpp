@@ -13,6 +13,7 @@
 
 #include "app/commands.h"
 #include "app/main_window.h"
+#include "bench/bench_window.h"
 #include "models/model_import.h"
 
 namespace {
@@ -39,8 +40,7 @@ double megabytes(double bytes) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    rt::bench::preferOffscreenPlatform();
     QApplication application(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: model_open_bench MODEL.(obj|ply)\n"
@@ -48,10 +48,9 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const QString model = QString::fromLocal8Bit(argv[1]);
-    rt::Scene scene;
-    rt::RenderOptions renderOptions;
-    rt::MainWindow window(scene, renderOptions);
-    window.show();
+    rt::bench::ShownWindow shown;
+    rt::Scene& scene = shown.scene;
+    rt::MainWindow& window = shown.window;
     QApplication::processEvents();
 
     malloc_trim(0);
@@ -108,8 +107,8 @@ int main(int argc, char* argv[]) {
         malloc_trim(0);
         const double residentOwn = residentBytes() - residentEmpty;
         const double peakRise = peak - std::max(peakBefore, residentBefore);
-        std::printf("  again without the window: import %.2f s, hierarchy %.2f s\n",
-                    importSeconds, hierarchySeconds);
+        std::printf("  again without the window: import %.2f s, hierarchy %.2f s\n", importSeconds,
+                    hierarchySeconds);
         std::printf("  the Scene's own (with its hierarchy, the import's passing memory given "
                     "back): %.1f MB resident\n",
                     megabytes(residentOwn));

@@ -16,6 +16,7 @@
 #include "app/canvas.h"
 #include "app/commands.h"
 #include "app/main_window.h"
+#include "bench/bench_window.h"
 
 namespace {
 
@@ -74,8 +75,7 @@ void sendMouse(QWidget& widget, QEvent::Type type, QPointF at) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    rt::bench::preferOffscreenPlatform();
     QApplication application(argc, argv);
     BenchOptions options;
     if (!parse(argc, argv, options)) {
@@ -83,11 +83,8 @@ int main(int argc, char* argv[]) {
                              "[--mode p|r|n|d] [--seconds S] [--screenshot FILE.png]\n");
         return 2;
     }
-    rt::Scene scene;
-    rt::RenderOptions renderOptions;
-    rt::MainWindow window(scene, renderOptions);
-    window.setWorkerCount(options.workers);
-    window.show();
+    rt::bench::ShownWindow shown(options.workers);
+    rt::MainWindow& window = shown.window;
     if (options.width > 0) {
         fitCanvas(window, options.width, options.height);
     }

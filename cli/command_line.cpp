@@ -105,6 +105,13 @@ CLI::Validator choiceValidator(const std::map<std::string, Value>& choices) {
         "");
 }
 
+// An option that names one of `choices`, shown as MODE in the help.
+template <typename Value>
+void addModeOption(CLI::App& app, const std::string& name, std::string& word,
+                   const std::string& description, const std::map<std::string, Value>& choices) {
+    app.add_option(name, word, description)->type_name("MODE")->check(choiceValidator(choices));
+}
+
 CLI::Validator pictureNameValidator() {
     return CLI::Validator(
         [](const std::string& text) -> std::string {
@@ -158,22 +165,18 @@ void describeOptions(CLI::App& app, RawOptions& raw, CommandLine& line) {
                        "before packing as OUT.pfm or OUT.exr (32-bit float)")
             ->type_name("OUT")
             ->check(pictureNameValidator());
-    app.add_option("--mode", raw.mode,
-                   "preview, render, normals or depth (default render); --shadows, --aa and "
-                   "the --no-* switches apply to render only")
-        ->type_name("MODE")
-        ->check(choiceValidator(MODES));
+    addModeOption(app, "--mode", raw.mode,
+                  "preview, render, normals or depth (default render); --shadows, --aa and "
+                  "the --no-* switches apply to render only",
+                  MODES);
     app.add_option("--size", raw.size,
                    "the area the picture is fitted into (default 400x400); the picture written "
                    "is the fitted part only")
         ->type_name("WxH")
         ->check(sizeValidator());
-    app.add_option("--shadows", raw.shadows, "off, hard or soft (default hard)")
-        ->type_name("MODE")
-        ->check(choiceValidator(SHADOW_MODES));
-    app.add_option("--aa", raw.antiAlias, "anti-aliasing: off, uniform or jittered (default off)")
-        ->type_name("MODE")
-        ->check(choiceValidator(ANTI_ALIAS_MODES));
+    addModeOption(app, "--shadows", raw.shadows, "off, hard or soft (default hard)", SHADOW_MODES);
+    addModeOption(app, "--aa", raw.antiAlias,
+                  "anti-aliasing: off, uniform or jittered (default off)", ANTI_ALIAS_MODES);
     app.add_option("--camera", raw.camera,
                    "a camera record that replaces the scene file's, such as "
                    "\"Camera(0,1,4) (1,0,0) (0,0.75,0) (0,0,2)\"")

@@ -1,14 +1,14 @@
-// RowBlockBuffer: a pixel target for a block of consecutive rows, 8-bit RGB with
-// no gaps (and their linear colours as floats, for a floating-point picture), so
-// that the finished block travels as one message.
+// RowBlockBuffer: a pixel target for a block of consecutive rows, held as a picture
+// of just those rows (8-bit RGB with no gaps, and their linear colours as floats
+// for a floating-point picture), so that the finished block travels as one message.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <span>
 
-#include "render/pack_pixel.h"
 #include "render/parallel_frame.h"
+#include "render/picture_buffer.h"
 
 namespace rt {
 
@@ -18,11 +18,8 @@ public:
     // when `keepColours`.
     void reset(RowRange rows, int width, bool keepColours) {
         rows_ = rows;
-        rowBytes_ = static_cast<std::size_t>(width) * 3;
-        const std::size_t channels = rowBytes_ * static_cast<std::size_t>(rows.count());
-        rgb_.assign(channels, 0);
-        keepsColours_ = keepColours;
-        colours_.assign(keepColours ? channels : 0, 0.0F);
+        block_.keepLinearColours(keepColours);
+        block_.startFrame(width, rows.count());
     }
 
     // The frame calls below come from renderRowsParallel, which never starts a frame.
@@ -30,37 +27,26 @@ public:
     void finishFrame(int, int) {}
 
     // `y` counts from the picture's top row; only rows of the block may be set.
-    void setPixel(int x, int y, std::uint32_t pixel) {
-        std::uint8_t* p = &rgb_[offset(x, y)];
-        p[0] = redOf(pixel);
-        p[1] = greenOf(pixel);
-        p[2] = blueOf(pixel);
-    }
-    void setColour(int x, int y, Vector3 colour) {
-        if (!keepsColours_) {
-            return;
-        }
-        float* p = &colours_[offset(x, y)];
-        p[0] = static_cast<float>(colour.x);
-        p[1] = static_cast<float>(colour.y);
-        p[2] = static_cast<float>(colour.z);
-    }
+    void setPixel(int x, int y, std::uint32_t pixel) { block_.setPixel(x, y - rows_.first, pixel); }
+    void setColour(int x, int y, Vector3 colour) { block_.setColour(x, y - rows_.first, colour); }
 
     RowRange rows() const { return rows_; }
-    const std::vector<std::uint8_t>& bytes() const { return rgb_; }
-    const std::vector<float>& colours() const { return colours_; } // empty unless kept
+    std::span<const std::uint8_t> bytes() const { return {block_.row(0), channels()}; }
+    // Empty unless kept.
+    std::span<const float> colours() const {
+        if (!block_.keepsLinearColours()) {
+            return {};
+        }
+        return {block_.colourRow(0), channels()};
+    }
 
 private:
-    std::size_t offset(int x, int y) const {
-        return static_cast<std::size_t>(y - rows_.first) * rowBytes_ +
-               static_cast<std::size_t>(x) * 3;
+    std::size_t channels() const {
+        return block_.stride() * static_cast<std::size_t>(rows_.count());
     }
 
     RowRange rows_;
-    std::size_t rowBytes_ = 0;
-    std::vector<std::uint8_t> rgb_;
-    bool keepsColours_ = false;
-    std::vector<float> colours_;
+    PictureBuffer block_;
 };
 
 } // namespace rt

@@ -60,6 +60,18 @@ SceneWriter::SceneWriter(Sink sink) : sink_(std::move(sink)), vectorCache_(VECTO
     buffer_.reserve(FLUSH_SIZE + 1024);
 }
 
+template <typename... Values> void SceneWriter::fields(const Values&... values) {
+    bool first = true;
+    const auto next = [&](const auto& value) {
+        if (!first) {
+            buffer_ += ' ';
+        }
+        first = false;
+        field(value);
+    };
+    (next(values), ...);
+}
+
 void SceneWriter::fail(std::string why) {
     if (error_.empty()) {
         error_ = std::move(why);
@@ -153,17 +165,7 @@ void SceneWriter::material(const Material& m) {
     }
     const std::size_t start = buffer_.size();
     buffer_ += ' ';
-    vector(m.colour);
-    buffer_ += ' ';
-    number(m.reflectivity);
-    buffer_ += ' ';
-    number(m.shininess);
-    buffer_ += ' ';
-    vector(m.attenuation);
-    buffer_ += ' ';
-    number(m.permittivity);
-    buffer_ += ' ';
-    number(m.permeability);
+    fields(m.colour, m.reflectivity, m.shininess, m.attenuation, m.permittivity, m.permeability);
     if (error_.empty()) {
         lastMaterial_ = m;
         lastMaterialText_.assign(buffer_, start);
@@ -219,13 +221,8 @@ void SceneWriter::comment(std::string_view text) {
 
 void SceneWriter::camera(const Camera& camera) {
     buffer_ += recordWord(RecordKind::Camera);
-    vector(camera.windowCentre);
-    buffer_ += ' ';
-    vector(camera.right);
-    buffer_ += ' ';
-    vector(-camera.down); // negation is exact: the up vector as it was read
-    buffer_ += ' ';
-    vector(camera.eyeOffset);
+    // Negation is exact: the up vector as it was read.
+    fields(camera.windowCentre, camera.right, -camera.down, camera.eyeOffset);
     endRecord();
 }
 
@@ -237,21 +234,13 @@ void SceneWriter::ambient(Vector3 colour) {
 
 void SceneWriter::air(const Medium& air) {
     buffer_ += recordWord(RecordKind::Air);
-    number(air.permittivity);
-    buffer_ += ' ';
-    number(air.permeability);
-    buffer_ += ' ';
-    vector(air.attenuation);
+    fields(air.permittivity, air.permeability, air.attenuation);
     endRecord();
 }
 
 void SceneWriter::light(const Light& light) {
     buffer_ += recordWord(RecordKind::Light);
-    vector(light.position);
-    buffer_ += ' ';
-    vector(light.colour);
-    buffer_ += ' ';
-    number(light.radius);
+    fields(light.position, light.colour, light.radius);
     endRecord();
 }
 
@@ -271,11 +260,7 @@ void SceneWriter::polygon(std::span<const Vector3> vertices, const Material& m) 
 void SceneWriter::object(const Shape& shape, const Material& m) {
     const auto solid = [&](RecordKind kind, Vector3 a, Vector3 b, Vector3 c, Vector3 d) {
         buffer_ += recordWord(kind);
-        vector(a);
-        for (Vector3 axis : {b, c, d}) {
-            buffer_ += ' ';
-            vector(axis);
-        }
+        fields(a, b, c, d);
         material(m);
         endRecord();
     };
@@ -284,9 +269,7 @@ void SceneWriter::object(const Shape& shape, const Material& m) {
             using Geometry = std::decay_t<decltype(g)>;
             if constexpr (std::is_same_v<Geometry, SphereGeometry>) {
                 buffer_ += recordWord(RecordKind::Sphere);
-                vector(g.centre);
-                buffer_ += ' ';
-                number(g.radius);
+                fields(g.centre, g.radius);
                 material(m);
                 endRecord();
             } else if constexpr (std::is_same_v<Geometry, BoxGeometry>) {

@@ -59,6 +59,10 @@ public:
 private:
     void number(double value);
     void vector(Vector3 v);
+    void field(double value) { number(value); }
+    void field(Vector3 v) { vector(v); }
+    // The fields of a record, numbers and vectors, with a blank between each two.
+    template <typename... Values> void fields(const Values&... values);
     void material(const Material& m);
     void endRecord();
     void flush();

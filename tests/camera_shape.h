@@ -2,6 +2,7 @@
 // the cosines between each pair, and the aspect ratio; for the motion and window tests.
 #pragma once
 
+#include <cstring>
 #include <vector>
 
 #include "scene/camera.h"
@@ -22,6 +23,11 @@ inline std::vector<double> rigidShapeOf(const Camera& c) {
     }
     shape.push_back(c.aspectRatio);
     return shape;
+}
+
+// Whether two cameras hold the same numbers to the last bit.
+inline bool sameBits(const Camera& a, const Camera& b) {
+    return std::memcmp(&a, &b, sizeof(Camera)) == 0;
 }
 
 } // namespace rt::test

@@ -5,16 +5,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <QAction>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include "app/application.h"
 #include "app/camera_navigator.h"
@@ -103,12 +110,56 @@ inline Picture pictureOf(const MainWindow& window) {
     return picture;
 }
 
+// How the window took files dragged over it and dropped.
+struct DropTaken {
+    bool entered = false;
+    bool dropped = false;
+
+    bool both() const { return entered && dropped; }
+};
+
+// Drags `paths` over the window as local files and drops them there.
+inline DropTaken dropFiles(MainWindow& window, const QStringList& paths) {
+    QList<QUrl> urls;
+    for (const QString& path : paths) {
+        urls.append(QUrl::fromLocalFile(path));
+    }
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &dropped);
+    return {enter.isAccepted(), dropped.isAccepted()};
+}
+
 inline bool actionEnabled(const MainWindow& window, int identifier) {
     return window.menuAction(identifier)->isEnabled();
 }
 
 inline bool actionChecked(const MainWindow& window, int identifier) {
     return window.menuAction(identifier)->isChecked();
+}
+
+// The option items, by their menu numbers, with the flag each one shows.
+inline std::vector<std::pair<int, std::atomic<bool>*>> optionItems(RenderOptions& options) {
+    return {{300, &options.specular},         {301, &options.ambient},
+            {302, &options.reflection},       {303, &options.transmission},
+            {304, &options.attenuation},      {401, &options.shadowsOff},
+            {402, &options.shadowsHard},      {403, &options.shadowsSoft},
+            {501, &options.antiAliasOff},     {502, &options.antiAliasUniform},
+            {503, &options.antiAliasJittered}};
+}
+
+// The first option item whose check mark is not its flag, if any.
+inline std::optional<int> itemMarkedUnlikeItsFlag(const MainWindow& window,
+                                                  RenderOptions& options) {
+    for (const auto& [identifier, flag] : optionItems(options)) {
+        if (actionChecked(window, identifier) != flag->load()) {
+            return identifier;
+        }
+    }
+    return std::nullopt;
 }
 
 // Idle: the render commands, Open and Save enabled, Stop greyed; Rendering: the opposite.

@@ -3,7 +3,6 @@
 // the camera record alone and the full frame then equals the core's frame of the
 // saved scene; a drag during a long anti-aliased render answers with a quick frame.
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,8 +17,7 @@
 #include "app/canvas.h"
 #include "app_test_support.h"
 #include "camera_shape.h"
-#include "render/offscreen_image.h"
-#include "render/parallel_frame.h"
+#include "core_frames.h"
 #include "scene/camera_pivot.h"
 #include "scene/camera_record.h"
 #include "scene/scene_loader.h"
@@ -48,10 +46,6 @@ std::string withCrlf(const std::string& text) {
     return out;
 }
 
-bool sameBits(const Camera& a, const Camera& b) {
-    return std::memcmp(&a, &b, sizeof(Camera)) == 0;
-}
-
 std::string fileText(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
@@ -62,24 +56,6 @@ std::string fileText(const std::filesystem::path& path) {
 void writeFile(const std::filesystem::path& path, const std::string& text) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << text;
-}
-
-// The core's frame of `scene` as the window draws it: the same target, client and options.
-Picture coreFrame(const Scene& scene, const RenderOptions& options, RenderMode mode,
-                  PictureSize client, int block = 1) {
-    const std::atomic<bool> stop{false};
-    ParallelFrameSettings settings;
-    settings.mode = mode;
-    settings.threads = 2;
-    settings.block = block;
-    OffscreenImage image;
-    renderFrameParallel(scene, options, stop, settings, client.width, client.height, image,
-                        [](int, int) {});
-    Picture picture;
-    const auto size = image.copyPixels(picture.pixels);
-    picture.width = size->width;
-    picture.height = size->height;
-    return picture;
 }
 
 void wheel(QWidget& widget, QPoint at, int angle) {

@@ -1,7 +1,6 @@
 // The window's side of editing a scene, without the editor: a scene from edited
 // text shown as a camera move is (only the newest of a burst drawn), a click on the
 // picture told apart from a drag, and the canvas overlay kept out of the picture.
-#include <cstring>
 #include <sstream>
 
 #include <QSignalSpy>
@@ -9,7 +8,8 @@
 #include "app/camera_navigator.h"
 #include "app/canvas.h"
 #include "app_test_support.h"
-#include "render/parallel_frame.h"
+#include "camera_shape.h"
+#include "core_frames.h"
 #include "scene/scene_loader.h"
 
 using namespace rt;
@@ -32,26 +32,6 @@ Scene sceneOf(const std::string& text) {
         qFatal("test scene does not read: %s", describe(report).c_str());
     }
     return scene;
-}
-
-// The core's full Preview frame of `scene`, as the window draws it.
-Picture coreFrame(const Scene& scene, const RenderOptions& options, PictureSize client) {
-    const std::atomic<bool> stop{false};
-    ParallelFrameSettings settings;
-    settings.mode = RenderMode::Preview;
-    settings.threads = 2;
-    OffscreenImage image;
-    renderFrameParallel(scene, options, stop, settings, client.width, client.height, image,
-                        [](int, int) {});
-    Picture picture;
-    const auto size = image.copyPixels(picture.pixels);
-    picture.width = size->width;
-    picture.height = size->height;
-    return picture;
-}
-
-bool sameBits(const Camera& a, const Camera& b) {
-    return std::memcmp(&a, &b, sizeof(Camera)) == 0;
 }
 
 } // namespace
@@ -100,7 +80,8 @@ private slots:
             window->showEditedScene(sceneOf(last));
         });
         QCOMPARE(quick.count(), 2);
-        const Picture expected = coreFrame(sceneOf(last), *options, window->clientSizeInPixels());
+        const Picture expected =
+            coreFrame(sceneOf(last), *options, RenderMode::Preview, window->clientSizeInPixels());
         QVERIFY(pictureOf(*window).pixels == expected.pixels);
     }
 

@@ -8,6 +8,7 @@
 
 #include "app/status_bar.h"
 #include "app_test_support.h"
+#include "scene_files.h"
 
 using namespace rt;
 using namespace rt::test;
@@ -16,12 +17,6 @@ namespace {
 
 const QByteArray SPHERE = "Sphere(0,0,-5) 1 (1,0,0) 0 1 (1,1,1) 1 1\n";
 const QByteArray BROKEN_SPHERE = "Sphere(0,0,-5) x\n";
-
-void writeFile(const QString& path, const QByteArray& text) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text);
-}
 
 enum Event { Render, StatusTip, TemporaryMessage, LiveReloadThatRenders };
 

@@ -58,16 +58,6 @@ const std::vector<ExpectedMenu> START_UP_MENUS = {
     {"View", {{"Scene Text - e", 700, false, true}}},
 };
 
-// The option items with the flag each one shows.
-std::vector<std::pair<int, std::atomic<bool>*>> optionItems(RenderOptions& options) {
-    return {{300, &options.specular},         {301, &options.ambient},
-            {302, &options.reflection},       {303, &options.transmission},
-            {304, &options.attenuation},      {401, &options.shadowsOff},
-            {402, &options.shadowsHard},      {403, &options.shadowsSoft},
-            {501, &options.antiAliasOff},     {502, &options.antiAliasUniform},
-            {503, &options.antiAliasJittered}};
-}
-
 } // namespace
 
 class MainWindowTest : public QObject, WindowFixture {
@@ -78,10 +68,8 @@ class MainWindowTest : public QObject, WindowFixture {
     std::optional<QString> chosenFile;
 
     void verifyMarksMirrorFlags() {
-        for (const auto& [identifier, flag] : optionItems(*options)) {
-            QVERIFY2(actionChecked(*window, identifier) == flag->load(),
-                     qPrintable(QString::number(identifier)));
-        }
+        const std::optional<int> wrong = itemMarkedUnlikeItsFlag(*window, *options);
+        QVERIFY2(!wrong, qPrintable(QString::number(wrong.value_or(0))));
     }
 
 private slots:

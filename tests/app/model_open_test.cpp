@@ -4,7 +4,6 @@
 // File > Save Scene As... writes the open scene as text that reads back the same.
 #include <QFile>
 #include <QFileDialog>
-#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -13,6 +12,7 @@
 #include "app/status_bar.h"
 #include "app_test_support.h"
 #include "scene/scene_loader.h"
+#include "scene_files.h"
 
 using namespace rt;
 using namespace rt::test;
@@ -27,29 +27,12 @@ const QByteArray COLOURED_PLY = "ply\nformat ascii 1.0\nelement vertex 3\nproper
                                 "property list uchar int vertex_indices\nend_header\n"
                                 "0 0 0 255 0 0\n1 0 0 0 255 0\n0 1 0 0 0 255\n3 0 1 2\n";
 
-void writeFile(const QString& path, const QByteArray& text) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text);
-}
-
 } // namespace
 
 class ModelOpenTest : public QObject, WindowFixture {
     Q_OBJECT
 
     QTemporaryDir folder;
-
-    bool drop(const QString& path) {
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(path)});
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
-                              Qt::NoModifier);
-        QApplication::sendEvent(window.get(), &enter);
-        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(window.get(), &dropped);
-        return enter.isAccepted() && dropped.isAccepted();
-    }
 
 private slots:
     // Save Camera to Scene never writes a camera record into a model file.
@@ -102,7 +85,7 @@ private slots:
     void aDroppedModelOpens() {
         const QString path = folder.filePath(QStringLiteral("Painted.PLY"));
         writeFile(path, COLOURED_PLY);
-        QVERIFY(drop(path));
+        QVERIFY(dropFiles(*window, {path}).both());
         QCOMPARE(window->statusText(), QStringLiteral("Painted.PLY: 1 polygon, 1 material"));
         QCOMPARE(materialAt(*scene, 1).colour, (Vector3{1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0}));
     }

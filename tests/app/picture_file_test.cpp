@@ -2,7 +2,6 @@
 // or its linear colours as PFM or OpenEXR, through the save dialog, failed saves that keep the old
 // file, the command line and scenes dropped on the window.
 #include <QFileDialog>
-#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -12,24 +11,10 @@
 #include "app/command_line.h"
 #include "app/picture_dialog.h"
 #include "app_test_support.h"
+#include "scene_files.h"
 
 using namespace rt;
 using namespace rt::test;
-
-namespace {
-
-void writeFile(const QString& path, const QByteArray& text) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
 
 class PictureFileTest : public QObject, WindowFixture {
     Q_OBJECT
@@ -250,17 +235,7 @@ private slots:
     void droppingASceneFileOpensIt() {
         const QString path = folder.filePath(QStringLiteral("dropped.txt"));
         writeFile(path, "Light(1,2,3) (1,1,1) 0\nSphere(0,0,-5) 1 (1,0,0) 0 1 (1,1,1) 1 1\n");
-        const auto drop = [&] {
-            QMimeData data;
-            data.setUrls({QUrl::fromLocalFile(path)});
-            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
-                                  Qt::NoModifier);
-            QApplication::sendEvent(window.get(), &enter);
-            QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
-                               Qt::NoModifier);
-            QApplication::sendEvent(window.get(), &dropped);
-            return enter.isAccepted();
-        };
+        const auto drop = [&] { return dropFiles(*window, {path}).entered; };
         makeLitWallScene(*scene, SLOW_BALLAST);
         QTest::keyClick(window.get(), 'r');
         QVERIFY(!drop());

@@ -7,6 +7,7 @@
 
 #include "app/canvas.h"
 #include "app_test_support.h"
+#include "core_frames.h"
 #include "render/frame_loop.h"
 #include "render/pixels.h"
 #include "shading/render_context.h"
@@ -37,14 +38,6 @@ int renderedCount(const Picture& picture) {
         ++count;
     }
     return count;
-}
-
-std::uint32_t referencePixel(const Scene& scene, const RenderOptions& options, RenderMode mode,
-                             int x, int y, PictureSize size) {
-    const std::atomic<bool> stop{false};
-    Random random;
-    const RenderContext context{scene, options, stop, random};
-    return packPixel(computePixel(context, mode, x, y, size.width, size.height));
 }
 
 QRgb shownAs(std::uint32_t pixel) {

@@ -10,6 +10,7 @@
 #include "app/picture_dialog.h"
 #include "app/scene_dialog.h"
 #include "app_test_support.h"
+#include "scene_files.h"
 
 using namespace rt;
 using namespace rt::test;
@@ -17,17 +18,6 @@ using namespace rt::test;
 namespace {
 
 const QByteArray ONE_SPHERE = "Light(1,2,3) (1,1,1) 0\nSphere(0,0,-5) 1 (1,0,0) 0 1 (1,1,1) 1 1\n";
-
-void writeFile(const QString& path, const QByteArray& text) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 

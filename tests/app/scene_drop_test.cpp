@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 
 #include <QDir>
-#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "app/canvas.h"
 #include "app_test_support.h"
+#include "scene_files.h"
 
 using namespace rt;
 using namespace rt::test;
@@ -18,12 +18,6 @@ namespace {
 
 const QByteArray ONE_SPHERE = "Light(1,2,3) (1,1,1) 0\nSphere(0,0,-5) 1 (1,0,0) 0 1 (1,1,1) 1 1\n";
 const QByteArray TWO_SPHERES = ONE_SPHERE + "Sphere(2,0,-5) 1 (1,0,0) 0 1 (1,1,1) 1 1\n";
-
-void writeFile(const QString& path, const QByteArray& text) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text);
-}
 
 // How the try at dropping an unreadable file went.
 enum Outcome { Refused = 0, Opened = 1, SceneTouched = 2, WrongMessage = 3 };
@@ -35,22 +29,6 @@ class SceneDropTest : public QObject, WindowFixture {
 
     QTemporaryDir folder;
     QString openPath; // the scene open before each drop
-
-    // Drags the items over the window and drops them; tells whether the drag was taken in.
-    bool drop(const QStringList& items) {
-        QList<QUrl> urls;
-        for (const QString& item : items) {
-            urls.append(QUrl::fromLocalFile(item));
-        }
-        QMimeData data;
-        data.setUrls(urls);
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
-                              Qt::NoModifier);
-        QApplication::sendEvent(window.get(), &enter);
-        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(window.get(), &dropped);
-        return enter.isAccepted() && dropped.isAccepted();
-    }
 
 private slots:
     void init() {
@@ -108,7 +86,7 @@ private slots:
             paths.append(path);
         }
         const Picture before = pictureOf(*window);
-        QCOMPARE(drop(paths), !opened.isEmpty());
+        QCOMPARE(dropFiles(*window, paths).both(), !opened.isEmpty());
         QCOMPARE(window->statusText(), message);
         if (!opened.isEmpty()) {
             QCOMPARE(scene->shapes.size(), std::size_t(2));
@@ -130,7 +108,7 @@ private slots:
         writeFile(path, TWO_SPHERES);
         QCOMPARE(chmod(QFile::encodeName(path).constData(), 0), 0);
         const int outcome = runAsUnprivilegedUser([&] {
-            if (drop({path})) {
+            if (dropFiles(*window, {path}).both()) {
                 return Opened;
             }
             if (scene->shapes.size() != 1 ||

@@ -17,6 +17,7 @@
 #include "app/scene_text_dock.h"
 #include "app/scene_text_editor.h"
 #include "app_test_support.h"
+#include "scene_files.h"
 
 using namespace rt;
 using namespace rt::test;
@@ -45,17 +46,6 @@ const QByteArray ODD_BYTES = "# Gr\xc3\xbc\xc3\x9f"
                              "Camera(0,0,0) (1,0,0) (0,1,0) (0,0,2)\r\n"
                              "\tLight(0,5,5) (1,1,1) 0   \r\n"
                              "Sphere(0,0,-10) 2 (0.8,0.2,0.2) 0 1 (1,1,1) 1 1";
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The editor position of the first `needle` in `bytes` (a CR LF is one position).
 int positionOf(const QByteArray& bytes, const QByteArray& needle) {
@@ -100,19 +90,6 @@ class SceneEditingTest : public QObject, WindowFixture {
         cursor.setPosition(position);
         editor().setTextCursor(cursor);
         QTest::keyClicks(&editor(), text);
-    }
-
-    void waitForFullFrame(const std::function<void()>& cause) {
-        QSignalSpy ended(window.get(), &MainWindow::frameEnded);
-        int endedBeforeFull = -1;
-        const QMetaObject::Connection connection =
-            connect(&window->navigator(), &CameraNavigator::fullFrameStarted, this,
-                    [&] { endedBeforeFull = int(ended.count()); });
-        cause();
-        QTRY_VERIFY_WITH_TIMEOUT(endedBeforeFull >= 0 && ended.count() > endedBeforeFull &&
-                                     !window->busy() && !window->navigator().moving(),
-                                 120000);
-        disconnect(connection);
     }
 
     // A change on disk the watcher has seen and the reloader has dealt with.
@@ -246,12 +223,12 @@ private slots:
         cursor.setPosition(cursor.position() + 1, QTextCursor::KeepAnchor);
         editor().setTextCursor(cursor);
         QTest::keyClicks(&editor(), QStringLiteral("s"));
-        waitForFullFrame([&] { dock().readBufferNow(); });
+        runAndWaitForFullFrame(*window, [&] { dock().readBufferNow(); });
         QVERIFY2(window->statusArea().problem().startsWith(QStringLiteral("scene.txt:4:1: ")),
                  qPrintable(window->statusArea().problem()));
         QCOMPARE(objectCount(*scene), 0u);
         editor().undo();
-        waitForFullFrame([&] { dock().readBufferNow(); });
+        runAndWaitForFullFrame(*window, [&] { dock().readBufferNow(); });
         QVERIFY(window->statusArea().problem().isEmpty());
         QCOMPARE(objectCount(*scene), 1u);
     }

@@ -23,10 +23,12 @@
 #include "app/scene_highlighter.h"
 #include "app/scene_text_dock.h"
 #include "app/scene_text_editor.h"
+#include "editor_positions.h"
 #include "scene/record_templates.h"
 #include "scene/scene_writer.h"
 
 using namespace rt;
+using rt::test::middleOf;
 
 Q_DECLARE_METATYPE(std::optional<std::size_t>)
 Q_DECLARE_METATYPE(rt::RecordKind)
@@ -100,18 +102,8 @@ std::vector<double> numbersIn(const std::string& text) {
 // Puts the text cursor on (line, index in line), both from 0.
 void putCursor(SceneTextEditor& editor, int line, int index) {
     QTextCursor cursor = editor.textCursor();
-    cursor.setPosition(editor.document()->findBlockByNumber(line).position() + index);
+    cursor.setPosition(test::positionOf(*editor.document(), line, index));
     editor.setTextCursor(cursor);
-}
-
-// The middle of the character at `position`, in viewport coordinates.
-QPoint middleOf(const SceneTextEditor& editor, int position) {
-    QTextCursor cursor(editor.document());
-    cursor.setPosition(position);
-    const QRect left = editor.cursorRect(cursor);
-    cursor.setPosition(position + 1);
-    const QRect right = editor.cursorRect(cursor);
-    return {(left.left() + right.left()) / 2, left.center().y()};
 }
 
 } // namespace

@@ -11,27 +11,15 @@
 
 #include "app/scene_highlighter.h"
 #include "app/scene_text_editor.h"
+#include "editor_positions.h"
 
 using namespace rt;
+using rt::test::middleOf;
+using rt::test::positionOf;
 
 Q_DECLARE_METATYPE(std::optional<rt::SceneHighlighter::Part>)
 
 namespace {
-
-// The character position of (line, index in line), both from 0.
-int positionOf(const QTextDocument& document, int line, int index) {
-    return document.findBlockByNumber(line).position() + index;
-}
-
-// The middle of the character at `position`, in viewport coordinates.
-QPoint middleOf(const SceneTextEditor& editor, int position) {
-    QTextCursor cursor(editor.document());
-    cursor.setPosition(position);
-    const QRect left = editor.cursorRect(cursor);
-    cursor.setPosition(position + 1);
-    const QRect right = editor.cursorRect(cursor);
-    return {(left.left() + right.left()) / 2, left.center().y()};
-}
 
 // A window that counts the key presses its children pass on, but for the
 // modifier keys themselves.

@@ -7,6 +7,7 @@
 
 #include "app/canvas.h"
 #include "app_test_support.h"
+#include "core_frames.h"
 #include "render/frame_loop.h"
 #include "render/pixels.h"
 #include "shading/render_context.h"
@@ -28,39 +29,9 @@ const int OPTION_COMMANDS[] = {SPECULAR_COMMAND,           AMBIENT_COMMAND,
                                ANTI_ALIAS_OFF_COMMAND,     ANTI_ALIAS_UNIFORM_COMMAND,
                                ANTI_ALIAS_JITTERED_COMMAND};
 
-bool checkMarksMirrorFlags(const MainWindow& window, const RenderOptions& options) {
-    const std::pair<int, const std::atomic<bool>&> items[] = {
-        {SPECULAR_COMMAND, options.specular},
-        {AMBIENT_COMMAND, options.ambient},
-        {REFLECTION_COMMAND, options.reflection},
-        {TRANSMISSION_COMMAND, options.transmission},
-        {ATTENUATION_COMMAND, options.attenuation},
-        {SHADOWS_OFF_COMMAND, options.shadowsOff},
-        {SHADOWS_HARD_COMMAND, options.shadowsHard},
-        {SHADOWS_SOFT_COMMAND, options.shadowsSoft},
-        {ANTI_ALIAS_OFF_COMMAND, options.antiAliasOff},
-        {ANTI_ALIAS_UNIFORM_COMMAND, options.antiAliasUniform},
-        {ANTI_ALIAS_JITTERED_COMMAND, options.antiAliasJittered},
-    };
-    for (const auto& [identifier, flag] : items) {
-        if (actionChecked(window, identifier) != flag.load()) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool exactlyOneOf(const std::atomic<bool>& a, const std::atomic<bool>& b,
                   const std::atomic<bool>& c) {
     return int(a.load()) + int(b.load()) + int(c.load()) == 1;
-}
-
-std::uint32_t referencePixel(const Scene& scene, const RenderOptions& options, RenderMode mode,
-                             int x, int y, PictureSize size) {
-    const std::atomic<bool> stop{false};
-    Random random;
-    const RenderContext context{scene, options, stop, random};
-    return packPixel(computePixel(context, mode, x, y, size.width, size.height));
 }
 
 } // namespace
@@ -189,7 +160,7 @@ private slots:
             if (i % 50 == 0) {
                 QCoreApplication::processEvents();
             }
-            QVERIFY(checkMarksMirrorFlags(*window, *options));
+            QVERIFY(!itemMarkedUnlikeItsFlag(*window, *options));
             QVERIFY(exactlyOneOf(options->shadowsOff, options->shadowsHard, options->shadowsSoft));
             QVERIFY(exactlyOneOf(options->antiAliasOff, options->antiAliasUniform,
                                  options->antiAliasJittered));
@@ -202,7 +173,7 @@ private slots:
         // Random sampling would make the reference differ: hard shadows, no anti-aliasing.
         window->menuAction(SHADOWS_HARD_COMMAND)->trigger();
         window->menuAction(ANTI_ALIAS_OFF_COMMAND)->trigger();
-        QVERIFY(checkMarksMirrorFlags(*window, *options));
+        QVERIFY(!itemMarkedUnlikeItsFlag(*window, *options));
         verifyAWholeFrameRendersExactly('r', RenderMode::Render);
     }
 

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "geometry/convex_solid_intersection.h"
+#include "intersection_cases.h"
 #include "test_support.h"
 
 using namespace rt;
+using rt::test::CaseName;
+using rt::test::expectHit;
+using rt::test::expectMissWritesNothing;
 using rt::test::staleRay;
 
 namespace {
@@ -18,13 +22,8 @@ BoxGeometry unitCube() {
 
 } // namespace
 
-struct SolidHitCase {
-    const char* name;
-    Vector3 origin;
-    Vector3 direction;
-    double t;
-    Vector3 hitPoint;
-    double distance;
+// A box reports the unit normal of the face it was hit on.
+struct SolidHitCase : rt::test::HitCase {
     Vector3 normal;
 };
 
@@ -32,10 +31,7 @@ class UnitCubeHit : public testing::TestWithParam<SolidHitCase> {};
 
 TEST_P(UnitCubeHit, StoresUnitNormalAndReturnsDistance) {
     const SolidHitCase& c = GetParam();
-    Ray ray = staleRay(c.origin, c.direction);
-    EXPECT_EQ(intersectBox(ray, unitCube()), c.distance);
-    EXPECT_EQ(ray.t, c.t);
-    EXPECT_EQ(ray.hitPoint, c.hitPoint);
+    const Ray ray = expectHit(c, unitCube(), intersectBox);
     EXPECT_EQ(ray.normal, c.normal);
     EXPECT_EQ(ray.objectIndex, 99u);
 }
@@ -67,22 +63,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {0, 0, 0.5},
                      std::sqrt(2.0),
                      {0, -1, 0}}),
-    [](const testing::TestParamInfo<SolidHitCase>& info) { return info.param.name; });
+    CaseName{});
 
-struct SolidMissCase {
-    const char* name;
-    BoxGeometry box;
-    Vector3 origin;
-    Vector3 direction;
-};
+using SolidMissCase = rt::test::MissCase<BoxGeometry>;
 
 class BoxMiss : public testing::TestWithParam<SolidMissCase> {};
 
 TEST_P(BoxMiss, ReturnsSentinelAndWritesNothing) {
-    const SolidMissCase& c = GetParam();
-    Ray ray = staleRay(c.origin, c.direction);
-    EXPECT_EQ(intersectBox(ray, c.box), NO_HIT_DISTANCE);
-    rt::test::expectResultsUntouched(ray);
+    expectMissWritesNothing(GetParam(), intersectBox);
 }
 
 const BoxGeometry LEFT_HANDED = makeBox({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0});
@@ -98,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         SolidMissCase{"LeftHandedFromOutside", LEFT_HANDED, {0.5, 0.5, -5}, {0, 0, 1}},
         SolidMissCase{"LeftHandedFromInside", LEFT_HANDED, {0.5, 0.5, 0.5}, {0, 0, 1}},
         SolidMissCase{"LeftHandedAlongX", LEFT_HANDED, {-5, 0.5, 0.5}, {1, 0, 0}}),
-    [](const testing::TestParamInfo<SolidMissCase>& info) { return info.param.name; });
+    CaseName{});
 
 TEST(IntersectBox, ParallelepipedIsSpannedFromItsCorner) {
     // A sheared box: corner (1, 2, 3), axes (2, 0, 0), (1, 1, 0), (0, 0, 4).

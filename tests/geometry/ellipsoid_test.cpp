@@ -6,10 +6,13 @@
 
 #include "geometry/ellipsoid_intersection.h"
 #include "geometry/sphere_intersection.h"
+#include "intersection_cases.h"
 #include "test_support.h"
 
 using namespace rt;
-using rt::test::staleRay;
+using rt::test::CaseName;
+using rt::test::expectHit;
+using rt::test::expectMissWritesNothing;
 
 namespace {
 
@@ -20,23 +23,12 @@ EllipsoidGeometry stretched() {
 
 } // namespace
 
-struct EllipsoidHitCase {
-    const char* name;
-    Vector3 origin;
-    Vector3 direction;
-    double t;
-    Vector3 hitPoint;
-    double distance;
-};
+using EllipsoidHitCase = rt::test::HitCase;
 
 class StretchedHit : public testing::TestWithParam<EllipsoidHitCase> {};
 
 TEST_P(StretchedHit, StoresTAndHitPointButNoNormal) {
-    const EllipsoidHitCase& c = GetParam();
-    Ray ray = staleRay(c.origin, c.direction);
-    EXPECT_EQ(intersectEllipsoid(ray, stretched()), c.distance);
-    EXPECT_EQ(ray.t, c.t);
-    EXPECT_EQ(ray.hitPoint, c.hitPoint);
+    const Ray ray = expectHit(GetParam(), stretched(), intersectEllipsoid);
     EXPECT_EQ(ray.normal, (Vector3{9, 9, 9}));
 }
 
@@ -51,22 +43,14 @@ INSTANTIATE_TEST_SUITE_P(
         EllipsoidHitCase{"FromCentre", {0, 0, 10}, {0, 0, 1}, 4, {0, 0, 14}, 4},
         EllipsoidHitCase{"FromCentreAlongX", {0, 0, 10}, {-1, 0, 0}, 2, {-2, 0, 10}, 2},
         EllipsoidHitCase{"AlongShortAxis", {0, -5, 10}, {0, 1, 0}, 4, {0, -1, 10}, 4}),
-    [](const testing::TestParamInfo<EllipsoidHitCase>& info) { return info.param.name; });
+    CaseName{});
 
-struct EllipsoidMissCase {
-    const char* name;
-    EllipsoidGeometry ellipsoid;
-    Vector3 origin;
-    Vector3 direction;
-};
+using EllipsoidMissCase = rt::test::MissCase<EllipsoidGeometry>;
 
 class EllipsoidMiss : public testing::TestWithParam<EllipsoidMissCase> {};
 
 TEST_P(EllipsoidMiss, ReturnsSentinelAndWritesNothing) {
-    const EllipsoidMissCase& c = GetParam();
-    Ray ray = staleRay(c.origin, c.direction);
-    EXPECT_EQ(intersectEllipsoid(ray, c.ellipsoid), NO_HIT_DISTANCE);
-    rt::test::expectResultsUntouched(ray);
+    expectMissWritesNothing(GetParam(), intersectEllipsoid);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       makeEllipsoid({0, 0, 0}, {1, 1, 0}, {1, 1, 0}, {0, 0, 1}),
                                       {0, 0, -5},
                                       {0, 0, 1}}),
-    [](const testing::TestParamInfo<EllipsoidMissCase>& info) { return info.param.name; });
+    CaseName{});
 
 TEST(IntersectEllipsoid, UnitAxesAgreeWithUnitSphere) {
     const Vector3 centre{1, -2, 3};

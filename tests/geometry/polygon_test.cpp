@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "geometry/polygon_intersection.h"
+#include "intersection_cases.h"
 #include "test_support.h"
 
 using namespace rt;
-using rt::test::staleRay;
+using rt::test::CaseName;
+using rt::test::expectHit;
+using rt::test::expectMissWritesNothing;
 
 namespace {
 
@@ -20,23 +23,12 @@ PolygonGeometry square() {
 
 } // namespace
 
-struct PolygonHitCase {
-    const char* name;
-    Vector3 origin;
-    Vector3 direction;
-    double t;
-    Vector3 hitPoint;
-    double distance;
-};
+using PolygonHitCase = rt::test::HitCase;
 
 class SquareHit : public testing::TestWithParam<PolygonHitCase> {};
 
 TEST_P(SquareHit, StoresUnnormalisedNormalAndReturnsDistance) {
-    const PolygonHitCase& c = GetParam();
-    Ray ray = staleRay(c.origin, c.direction);
-    EXPECT_EQ(intersectPolygon(ray, square()), c.distance);
-    EXPECT_EQ(ray.t, c.t);
-    EXPECT_EQ(ray.hitPoint, c.hitPoint);
+    const Ray ray = expectHit(GetParam(), square(), intersectPolygon);
     EXPECT_EQ(ray.normal, (Vector3{0, 0, 4}));
 }
 
@@ -54,22 +46,14 @@ INSTANTIATE_TEST_SUITE_P(
         PolygonHitCase{"OnOuterRimEdge", {1, 0, 0}, {0, 0, 1}, 5, {1, 0, 5}, 5},
         // Origin in the plane, inside a triangle: t = 0.
         PolygonHitCase{"OriginInPlane", {0.5, -0.5, 5}, {0, 0, 1}, 0, {0.5, -0.5, 5}, 0}),
-    [](const testing::TestParamInfo<PolygonHitCase>& info) { return info.param.name; });
+    CaseName{});
 
-struct PolygonMissCase {
-    const char* name;
-    PolygonGeometry polygon;
-    Vector3 origin;
-    Vector3 direction;
-};
+using PolygonMissCase = rt::test::MissCase<PolygonGeometry>;
 
 class PolygonMiss : public testing::TestWithParam<PolygonMissCase> {};
 
 TEST_P(PolygonMiss, ReturnsSentinelAndWritesNothing) {
-    const PolygonMissCase& c = GetParam();
-    Ray ray = staleRay(c.origin, c.direction);
-    EXPECT_EQ(intersectPolygon(ray, c.polygon), NO_HIT_DISTANCE);
-    rt::test::expectResultsUntouched(ray);
+    expectMissWritesNothing(GetParam(), intersectPolygon);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -100,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                         makePolygon({{-1, -1, 5}, {1, -1, 25}, {1, 1, 5}, {-1, 1, 5}}),
                         {-0.5, 0.5, 0},
                         {0, 0, 1}}),
-    [](const testing::TestParamInfo<PolygonMissCase>& info) { return info.param.name; });
+    CaseName{});
 
 TEST(IntersectPolygon, SecondTriangleAloneIsHitWhereNonPlanarFanStops) {
     // The companion of NonPlanarFirstPlaneBehind: the same ray meets that triangle.

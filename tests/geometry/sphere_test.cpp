@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "geometry/sphere_intersection.h"
+#include "intersection_cases.h"
 #include "test_support.h"
 
 using namespace rt;
-using rt::test::staleRay;
+using rt::test::CaseName;
+using rt::test::expectHit;
+using rt::test::expectMissWritesNothing;
 
 struct SphereHitCase {
     const char* name;
@@ -24,10 +27,7 @@ class SphereHit : public testing::TestWithParam<SphereHitCase> {};
 
 TEST_P(SphereHit, StoresTAndHitPointAndReturnsDistance) {
     const SphereHitCase& c = GetParam();
-    Ray ray = staleRay(c.origin, c.direction);
-    EXPECT_EQ(intersectSphere(ray, c.sphere), c.distance);
-    EXPECT_EQ(ray.t, c.t);
-    EXPECT_EQ(ray.hitPoint, c.hitPoint);
+    const Ray ray = expectHit(c, c.sphere, intersectSphere);
     EXPECT_EQ(ray.normal, (Vector3{9, 9, 9})) << "the sphere test never writes a normal";
     EXPECT_EQ(ray.objectIndex, 99u);
 }
@@ -56,22 +56,14 @@ INSTANTIATE_TEST_SUITE_P(
             "NegativeRadius", makeSphere({0, 0, 10}, -2), {0, 0, 0}, {0, 0, 1}, 8, {0, 0, 8}, 8},
         SphereHitCase{
             "Sideways", makeSphere({10, 0, 0}, 5), {0, 0, 0}, {3, 0, 0}, 5, {5, 0, 0}, 5}),
-    [](const testing::TestParamInfo<SphereHitCase>& info) { return info.param.name; });
+    CaseName{});
 
-struct SphereMissCase {
-    const char* name;
-    SphereGeometry sphere;
-    Vector3 origin;
-    Vector3 direction;
-};
+using SphereMissCase = rt::test::MissCase<SphereGeometry>;
 
 class SphereMiss : public testing::TestWithParam<SphereMissCase> {};
 
 TEST_P(SphereMiss, ReturnsSentinelAndWritesNothing) {
-    const SphereMissCase& c = GetParam();
-    Ray ray = staleRay(c.origin, c.direction);
-    EXPECT_EQ(intersectSphere(ray, c.sphere), NO_HIT_DISTANCE);
-    rt::test::expectResultsUntouched(ray);
+    expectMissWritesNothing(GetParam(), intersectSphere);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SphereMissCase{
                         "PassesBeside", makeSphere({0, 0, 10}, 2), {2.5, 0, 0}, {0, 0, 1}},
                     SphereMissCase{"PointsAway", makeSphere({0, 0, 10}, 2), {0, 0, 0}, {0, 1, 0}}),
-    [](const testing::TestParamInfo<SphereMissCase>& info) { return info.param.name; });
+    CaseName{});
 
 TEST(IntersectSphere, ZeroDirectionGivesNaNDistance) {
     Ray ray = makeRay({0, 0, 0}, {0, 0, 0});

@@ -14,6 +14,7 @@
 
 #include "model_test_support.h"
 #include "models/model_import.h"
+#include "recorded_picture.h"
 #include "render/frame_loop.h"
 #include "scene/scene_loader.h"
 #include "scene/scene_writer.h"
@@ -26,19 +27,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;
-
-    void startFrame(int w, int h) {
-        width = w;
-        height = h;
-        pixels.assign(static_cast<std::size_t>(w) * h, 0);
-    }
-    void setPixel(int x, int y, std::uint32_t pixel) { pixels[y * width + x] = pixel; }
-    void finishFrame(int, int) {}
-};
+using Picture = test::RecordedPicture;
 
 Picture render(const Scene& scene, RenderMode mode) {
     RenderOptions options;

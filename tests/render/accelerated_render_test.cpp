@@ -10,6 +10,7 @@
 
 #include "geometry/accelerator.h"
 #include "random_scenes.h"
+#include "recorded_picture.h"
 #include "render/frame_loop.h"
 
 using namespace rt;
@@ -17,19 +18,7 @@ using rt::testing::SceneDice;
 
 namespace {
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;
-
-    void startFrame(int w, int h) {
-        width = w;
-        height = h;
-        pixels.assign(static_cast<std::size_t>(w) * h, 0);
-    }
-    void setPixel(int x, int y, std::uint32_t pixel) { pixels[y * width + x] = pixel; }
-    void finishFrame(int, int) {}
-};
+using Picture = rt::test::RecordedPicture;
 
 // Objects, two or three lights, ambient light and sometimes a denser air, seen from
 // a camera on the +z side.

@@ -4,50 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <vector>
 
-#include "scene/scene_loader.h"
+#include "recorded_picture.h"
+#include "render/sphere_on_floor.h"
 
 namespace rt {
 namespace {
 
-// A sphere on a box floor, lit by a light with a disc, in a 2:1 picture.
-constexpr const char* SCENE_TEXT = R"(
-Camera(0,1,0) (1,0,0) (0,0.5,0) (0,0,3)
-AMbient(0.1,0.1,0.1)
-Light(-2,4,3) (1,1,1) 0.8
-Sphere(0,1,-3) 1 (0.9,0.3,0.2) 0.3 40 (1,1,1) 1 1
-Box(-5,-0.5,-9) (10,0,0) (0,0.5,0) (0,0,10) (0.5,0.6,0.5) 0 1 (1,1,1) 1 1
-)";
+using PixelBuffer = test::RecordedPicture;
 
-struct PixelBuffer {
-    int width = 0;
-    std::vector<std::uint32_t> pixels;
-    int finishedWidth = -1;
-    int finishedHeight = -1;
-
-    void startFrame(int w, int h) {
-        width = w;
-        pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0u);
-    }
-    void setPixel(int x, int y, std::uint32_t pixel) {
-        pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-               static_cast<std::size_t>(x)] = pixel;
-    }
-    void finishFrame(int w, int h) {
-        finishedWidth = w;
-        finishedHeight = h;
-    }
-};
-
-class ParallelFrame : public ::testing::Test {
+class ParallelFrame : public test::SphereOnFloorTest<> {
 protected:
-    void SetUp() override {
-        std::istringstream text(SCENE_TEXT);
-        ASSERT_TRUE(readScene(text, scene).clean());
-    }
-
     PixelBuffer renderParallel(RenderMode mode, int threads, std::uint32_t seed = 7,
                                FrameStatistics* statistics = nullptr) {
         PixelBuffer buffer;
@@ -67,10 +35,6 @@ protected:
         renderFrame(context, mode, 24, 16, buffer);
         return buffer;
     }
-
-    Scene scene;
-    RenderOptions options;
-    std::atomic<bool> stop{false};
 };
 
 TEST_F(ParallelFrame, DrawsTheSinglePixelsOfTheFrameLoopForEveryThreadCount) {

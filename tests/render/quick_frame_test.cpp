@@ -2,68 +2,32 @@
 // blocks are cut at the picture's edges, and the statistics count block rows.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <vector>
 
+#include "recorded_picture.h"
 #include "render/parallel_frame.h"
-#include "scene/scene_loader.h"
+#include "render/sphere_on_floor.h"
 
 namespace rt {
 namespace {
 
-// A sphere on a floor in a 2:1 picture; 25 x 12 pixels leave cut blocks for k = 2..4.
-constexpr const char* SCENE_TEXT = R"(
-Camera(0,1,0) (1,0,0) (0,0.5,0) (0,0,3)
-AMbient(0.1,0.1,0.1)
-Light(-2,4,3) (1,1,1) 0.8
-Sphere(0,1,-3) 1 (0.9,0.3,0.2) 0.3 40 (1,1,1) 1 1
-Box(-5,-0.5,-9) (10,0,0) (0,0.5,0) (0,0,10) (0.5,0.6,0.5) 0 1 (1,1,1) 1 1
-)";
+// The sphere on a floor has a 2:1 picture: 25 x 12 pixels leave cut blocks for k = 2..4.
 constexpr int CLIENT_WIDTH = 25;
 constexpr int CLIENT_HEIGHT = 13;
 
-struct Picture {
-    int width = 0;
-    std::vector<std::uint32_t> pixels;
-    std::vector<int> writes; // how often each pixel was set
+using Picture = test::RecordedPicture;
 
-    void startFrame(int w, int h) {
-        width = w;
-        pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0xdeadbeefu);
-        writes.assign(pixels.size(), 0);
-    }
-    void setPixel(int x, int y, std::uint32_t pixel) {
-        const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                              static_cast<std::size_t>(x);
-        pixels[i] = pixel;
-        ++writes[i];
-    }
-    void finishFrame(int, int) {}
-    std::uint32_t at(int x, int y) const {
-        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                      static_cast<std::size_t>(x)];
-    }
-};
-
-class QuickFrame : public ::testing::TestWithParam<int> {
+class QuickFrame : public test::SphereOnFloorTest<::testing::TestWithParam<int>> {
 protected:
-    void SetUp() override {
-        std::istringstream text(SCENE_TEXT);
-        ASSERT_TRUE(readScene(text, scene).clean());
-    }
-
     Picture render(RenderMode mode, int block, FrameStatistics& statistics) {
         Picture picture;
+        picture.blank = 0xdeadbeefu;
         ParallelFrameSettings settings{mode, 2, 7, std::nullopt};
         settings.block = block;
         statistics = renderFrameParallel(scene, options, stop, settings, CLIENT_WIDTH,
                                          CLIENT_HEIGHT, picture, [](int, int) {});
         return picture;
     }
-
-    Scene scene;
-    RenderOptions options;
-    std::atomic<bool> stop{false};
 };
 
 TEST_P(QuickFrame, EveryBlockShowsTheFullFramesPixelAtItsCorner) {
@@ -82,7 +46,7 @@ TEST_P(QuickFrame, EveryBlockShowsTheFullFramesPixelAtItsCorner) {
                 const int cornerY = y / block * block;
                 ASSERT_EQ(quick.at(x, y), full.at(cornerX, cornerY))
                     << "mode " << static_cast<int>(mode) << " at " << x << "," << y;
-                ASSERT_EQ(quick.writes[static_cast<std::size_t>(y * quick.width + x)], 1);
+                ASSERT_EQ(quick.writesAt(x, y), 1);
             }
         }
         // Nothing outside the fitted picture is touched.
