@@ -241,7 +241,7 @@ private slots:
         typeAt(positionOf(ODD_BYTES, "2 (0.8") + 1, QStringLiteral(".5"));
         QVERIFY(dock().hasUnsavedEdits());
         // The edit is drawn first: while its frame is drawn, opening is refused.
-        waitForFullFrame([&] { dock().readBufferNow(); });
+        runAndWaitForFullFrame(*window, [&] { dock().readBufferNow(); });
         QSignalSpy reloaded(window.get(), &MainWindow::sceneReloaded);
         waitForWatcher([&] { QTest::keyClick(&editor(), Qt::Key_S, Qt::ControlModifier); });
         QByteArray expected = ODD_BYTES;
