@@ -239,7 +239,6 @@ void reserveWide(Bvh& bvh, const std::vector<BvhNode>& nodes) {
     const auto leaves = static_cast<std::size_t>(std::count_if(
         nodes.begin(), nodes.end(), [](const BvhNode& node) { return node.count > 0; }));
     bvh.wide.reserve(nodes.size() - leaves + 1);
-    bvh.leaves.reserve(leaves);
     bvh.spherePackets.reserve(leaves);
 }
 
@@ -276,7 +275,12 @@ public:
         storeRoundedOutward(exact, wide);
         for (std::uint32_t i = 0; i < children; ++i) {
             const BvhNode& node = nodes_[lanes[i]];
-            wide.child[i] = node.count > 0 ? LEAF_CHILD | leaf(node) : build(lanes[i]);
+            if (node.count > 0) {
+                wide.child[i] = LEAF_CHILD;
+                wide.leaf[i] = leaf(node);
+            } else {
+                wide.child[i] = build(lanes[i]);
+            }
         }
         bvh_.wide[index] = wide;
         return index;
@@ -316,13 +320,12 @@ private:
         return lanes;
     }
 
-    std::uint32_t leaf(const BvhNode& node) {
+    LeafRecord leaf(const BvhNode& node) {
         LeafRecord record;
         record.first = node.first;
         record.count = node.count;
         packLeaf(node.first, node.count, record.triangles, record.triangleVertex, record.spheres);
-        bvh_.leaves.push_back(record);
-        return static_cast<std::uint32_t>(bvh_.leaves.size() - 1);
+        return record;
     }
 
     // Orders the leaf's objects triangles first, then spheres, then the rest, and packs

@@ -40,26 +40,7 @@ struct FlatBounds {
 inline constexpr std::uint32_t WIDE_NODE_WIDTH = 4;
 inline constexpr std::uint32_t NO_PACKET = 0xffffffffu;
 
-// A wide node's reference to a child: a wide node's index, or a leaf record's index
-// with this bit set; an unused lane holds NO_CHILD, and unused lanes come last.
-inline constexpr std::uint32_t LEAF_CHILD = 0x80000000u;
-inline constexpr std::uint32_t NO_CHILD = 0xffffffffu;
-
-// Up to four nodes of the binary tree side by side, for a test of all their bounds at
-// once: just what that test reads, in two cache lines. Each lane holds its binary node's
-// bounds and slack as floats rounded outward (see float_bounds.h), so its box encloses
-// the exact one.
-struct alignas(64) WideNode {
-    using Lanes = std::array<float, WIDE_NODE_WIDTH>;
-    using Indices = std::array<std::uint32_t, WIDE_NODE_WIDTH>;
-    Lanes lowerX{}, lowerY{}, lowerZ{};
-    Lanes upperX{}, upperY{}, upperZ{};
-    Lanes slack{};
-    Indices child{NO_CHILD, NO_CHILD, NO_CHILD, NO_CHILD};
-};
-static_assert(sizeof(WideNode) == 128);
-
-// What only a leaf's objects need, read once the search enters the leaf.
+// What a leaf's objects need, read once the search enters the leaf.
 struct alignas(32) LeafRecord {
     using Indices = std::array<std::uint32_t, WIDE_NODE_WIDTH>;
     std::uint32_t first = 0;           // the leaf's start in objectOrder
@@ -71,6 +52,27 @@ struct alignas(32) LeafRecord {
     Indices triangleVertex{};
 };
 static_assert(sizeof(LeafRecord) == 32);
+
+// A wide node's reference to a child: a wide node's index, or LEAF_CHILD for a leaf
+// (its record is in the node); an unused lane holds NO_CHILD, and unused lanes come last.
+inline constexpr std::uint32_t LEAF_CHILD = 0x80000000u;
+inline constexpr std::uint32_t NO_CHILD = 0xffffffffu;
+
+// Up to four nodes of the binary tree side by side, for a test of all their bounds at
+// once. The test reads only the first two cache lines: each lane's binary node's bounds
+// and slack as floats rounded outward (see float_bounds.h), so its box encloses the
+// exact one, and the children's references. The leaf records follow in the same
+// node, so entering a leaf needs no further address.
+struct alignas(64) WideNode {
+    using Lanes = std::array<float, WIDE_NODE_WIDTH>;
+    using Indices = std::array<std::uint32_t, WIDE_NODE_WIDTH>;
+    Lanes lowerX{}, lowerY{}, lowerZ{};
+    Lanes upperX{}, upperY{}, upperZ{};
+    Lanes slack{};
+    Indices child{NO_CHILD, NO_CHILD, NO_CHILD, NO_CHILD};
+    std::array<LeafRecord, WIDE_NODE_WIDTH> leaf{}; // for the lanes that are leaves
+};
+static_assert(sizeof(WideNode) == 256);
 
 // The spheres of a leaf after its triangles, coordinate by coordinate.
 struct alignas(64) SpherePacket {
@@ -88,7 +90,6 @@ struct Bvh {
     // The tree with four children per node, which the search walks; wide[0] is the root.
     // (The builder's binary tree is gathered into it and then let go.)
     std::vector<WideNode> wide;
-    std::vector<LeafRecord> leaves;
     std::vector<SpherePacket> spherePackets;
     // Objects without trustworthy finite bounds, tested by every search, in list order.
     std::vector<std::uint32_t> alwaysTested;

@@ -301,7 +301,8 @@ bool searchFlat(const ShapeStore& shapes, const FlatBounds& flat, const RayBound
 
 // A child of a wide node waiting to be visited, with its bound.
 struct PendingChild {
-    std::uint32_t child; // as the node refers to it
+    std::uint32_t child;    // as the node refers to it
+    const LeafRecord* leaf; // a leaf's record, in the same node
     double distance;
 };
 
@@ -380,7 +381,7 @@ bool searchWide(const ShapeStore& shapes, const Bvh& bvh, const RayBounds& bound
         }
         for (std::uint32_t k = 0; k < waiting; ++k) {
             const std::uint32_t lane = order[k];
-            stack[pending++] = {wide.child[lane], bound[lane]};
+            stack[pending++] = {wide.child[lane], &wide.leaf[lane], bound[lane]};
         }
         bool descended = false;
         while (pending > 0 && !descended) {
@@ -393,8 +394,8 @@ bool searchWide(const ShapeStore& shapes, const Bvh& bvh, const RayBounds& bound
             if ((child.child & LEAF_CHILD) == 0) {
                 node = child.child;
                 descended = true;
-            } else if (searchLeaf(shapes, bvh, bvh.leaves[child.child & ~LEAF_CHILD], lanes,
-                                  stopRequested, ray, nearest, skip, settled)) {
+            } else if (searchLeaf(shapes, bvh, *child.leaf, lanes, stopRequested, ray, nearest,
+                                  skip, settled)) {
                 return true;
             }
         }
