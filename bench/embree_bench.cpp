@@ -1,10 +1,12 @@
 // Embree 3 as a reference for the nearest-hit search: the primary rays of the
-// 65536-triangle scene through rtcIntersect1 and through findNearestHit, one thread.
+// 65536-triangle scene, and of the million-triangle torus's Preview frame, through
+// rtcIntersect1 and through findNearestHit, one thread.
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -20,21 +22,29 @@ using namespace rt;
 
 constexpr int CLIENT_SIDE = 400;
 constexpr std::uint32_t TRIANGLES = 65536;
+// The torus frame as frame_bench draws it.
+constexpr std::uint32_t TORUS_TRIANGLES = 1u << 20;
+constexpr int TORUS_WIDTH = 400;
+constexpr int TORUS_HEIGHT = 300;
 
-// The renderer's primary rays: the picture fitted to the camera in a 400 x 400
-// client area, one ray through each pixel position, row by row.
-std::vector<Ray> primaryRays(const Scene& scene) {
-    const PictureSize size = fitPicture(CLIENT_SIDE, CLIENT_SIDE, scene.camera.aspectRatio);
+// The rays of a frame `width` x `height`, one through each pixel position, row by row.
+std::vector<Ray> frameRays(const Scene& scene, int width, int height) {
     std::vector<Ray> rays;
-    rays.reserve(static_cast<std::size_t>(size.width) * size.height);
-    for (int y = 0; y < size.height; ++y) {
-        for (int x = 0; x < size.width; ++x) {
-            rays.push_back(
-                makeRay(eyePoint(scene.camera),
-                        primaryRayDirection(scene.camera, size.width, size.height, x, y)));
+    rays.reserve(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            rays.push_back(makeRay(eyePoint(scene.camera),
+                                   primaryRayDirection(scene.camera, width, height, x, y)));
         }
     }
     return rays;
+}
+
+// The renderer's primary rays: the picture fitted to the camera in a 400 x 400
+// client area.
+std::vector<Ray> primaryRays(const Scene& scene) {
+    const PictureSize size = fitPicture(CLIENT_SIDE, CLIENT_SIDE, scene.camera.aspectRatio);
+    return frameRays(scene, size.width, size.height);
 }
 
 struct DeviceRelease {
@@ -93,20 +103,27 @@ RTCRayHit embreeRay(const Ray& ray) {
 // Built once: the scene, our hierarchy, the rays, and Embree's device and scene
 // (its build also on one thread).
 struct Fixture {
-    Scene scene = bench::trianglesScene(TRIANGLES);
+    Scene scene;
     std::vector<Ray> rays;
     DeviceHandle device{rtcNewDevice("threads=1")};
     SceneHandle embree;
 
-    Fixture() {
+    Fixture(Scene s, std::vector<Ray> (*raysOf)(const Scene&)) : scene(std::move(s)) {
         buildAccelerator(scene);
-        rays = primaryRays(scene);
+        rays = raysOf(scene);
         embree = embreeScene(device.get(), scene);
     }
 };
 
 const Fixture& fixture() {
-    static const Fixture f;
+    static const Fixture f(bench::trianglesScene(TRIANGLES), primaryRays);
+    return f;
+}
+
+const Fixture& torusFixture() {
+    static const Fixture f(bench::torusScene(TORUS_TRIANGLES), [](const Scene& scene) {
+        return frameRays(scene, TORUS_WIDTH, TORUS_HEIGHT);
+    });
     return f;
 }
 
@@ -116,8 +133,7 @@ void setCounters(benchmark::State& state, std::size_t raysPerIteration, std::int
     state.counters["hit_share"] = static_cast<double>(hits) / searches;
 }
 
-void BM_Embree(benchmark::State& state) {
-    const Fixture& f = fixture();
+void embreeSearch(benchmark::State& state, const Fixture& f) {
     RTCIntersectContext context;
     std::int64_t hits = 0;
     for (auto _ : state) {
@@ -131,8 +147,7 @@ void BM_Embree(benchmark::State& state) {
     setCounters(state, f.rays.size(), hits);
 }
 
-void BM_FindNearestHit(benchmark::State& state) {
-    const Fixture& f = fixture();
+void ourSearch(benchmark::State& state, const Fixture& f) {
     const std::atomic<bool> stop{false};
     std::int64_t hits = 0;
     for (auto _ : state) {
@@ -146,8 +161,7 @@ void BM_FindNearestHit(benchmark::State& state) {
 
 // Both searches should see the same picture: the share of rays on which they name
 // the same triangle (or both miss). Single precision moves a few rays near edges.
-void BM_Agreement(benchmark::State& state) {
-    const Fixture& f = fixture();
+void agreement(benchmark::State& state, const Fixture& f) {
     const std::atomic<bool> stop{false};
     std::int64_t same = 0;
     for (auto _ : state) {
@@ -167,10 +181,33 @@ void BM_Agreement(benchmark::State& state) {
     state.counters["rays"] = static_cast<double>(f.rays.size());
 }
 
+void BM_Embree(benchmark::State& state) {
+    embreeSearch(state, fixture());
+}
+void BM_FindNearestHit(benchmark::State& state) {
+    ourSearch(state, fixture());
+}
+void BM_Agreement(benchmark::State& state) {
+    agreement(state, fixture());
+}
+// The torus's 120,000 Preview rays: what one frame's primary search costs each.
+void BM_EmbreeTorus(benchmark::State& state) {
+    embreeSearch(state, torusFixture());
+}
+void BM_FindNearestHitTorus(benchmark::State& state) {
+    ourSearch(state, torusFixture());
+}
+void BM_AgreementTorus(benchmark::State& state) {
+    agreement(state, torusFixture());
+}
+
 } // namespace
 
 BENCHMARK(BM_Embree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNearestHit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Agreement)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EmbreeTorus)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindNearestHitTorus)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AgreementTorus)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

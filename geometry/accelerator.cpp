@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "geometry/float_bounds.h"
 #include "geometry/object_bounds.h"
 
 namespace rt {
@@ -257,22 +258,28 @@ public:
         const std::uint32_t index = static_cast<std::uint32_t>(bvh_.wide.size());
         bvh_.wide.emplace_back();
         WideNode wide;
-        const std::array<std::uint32_t, WIDE_NODE_WIDTH> lanes = gather(binary, wide.children);
-        for (std::uint32_t i = 0; i < wide.children; ++i) {
+        ExactWideBounds exact;
+        std::uint32_t children = 0;
+        const std::array<std::uint32_t, WIDE_NODE_WIDTH> lanes = gather(binary, children);
+        for (std::uint32_t i = 0; i < WIDE_NODE_WIDTH; ++i) {
+            // Unused lanes repeat the first child's bounds: finite numbers for the test.
+            const BvhNode& node = nodes_[lanes[i < children ? i : 0]];
+            exact.lowerX[i] = node.bounds.lower.x;
+            exact.lowerY[i] = node.bounds.lower.y;
+            exact.lowerZ[i] = node.bounds.lower.z;
+            exact.upperX[i] = node.bounds.upper.x;
+            exact.upperY[i] = node.bounds.upper.y;
+            exact.upperZ[i] = node.bounds.upper.z;
+            exact.slack[i] = node.slack;
+        }
+        storeRoundedOutward(exact, wide);
+        for (std::uint32_t i = 0; i < children; ++i) {
             const BvhNode& node = nodes_[lanes[i]];
-            wide.lowerX[i] = node.bounds.lower.x;
-            wide.lowerY[i] = node.bounds.lower.y;
-            wide.lowerZ[i] = node.bounds.lower.z;
-            wide.upperX[i] = node.bounds.upper.x;
-            wide.upperY[i] = node.bounds.upper.y;
-            wide.upperZ[i] = node.bounds.upper.z;
-            wide.slack[i] = node.slack;
-            wide.count[i] = node.count;
-            wide.first[i] = node.count > 0 ? node.first : build(lanes[i]);
-            wide.spheres[i] = NO_PACKET;
             if (node.count > 0) {
-                packLeaf(node.first, node.count, wide.triangles[i], wide.triangleVertex[i],
-                         wide.spheres[i]);
+                wide.child[i] = LEAF_CHILD;
+                wide.leaf[i] = leaf(node);
+            } else {
+                wide.child[i] = build(lanes[i]);
             }
         }
         bvh_.wide[index] = wide;
@@ -313,11 +320,19 @@ private:
         return lanes;
     }
 
+    LeafRecord leaf(const BvhNode& node) {
+        LeafRecord record;
+        record.first = node.first;
+        record.count = node.count;
+        packLeaf(node.first, node.count, record.triangles, record.triangleVertex, record.spheres);
+        return record;
+    }
+
     // Orders the leaf's objects triangles first, then spheres, then the rest, and packs
     // up to four of each of the first two kinds when there are at least two. The order
     // within a leaf does not change the answer, which takes the earliest of equals.
     void packLeaf(std::uint32_t first, std::uint32_t count, std::uint32_t& triangles,
-                  WideNode::Indices& triangleVertex, std::uint32_t& spheres) {
+                  LeafRecord::Indices& triangleVertex, std::uint32_t& spheres) {
         // Three stable passes through a reused copy: std::stable_partition's temporary
         // buffer is released in a way AddressSanitizer reports (clang with libstdc++ 12).
         const auto begin = bvh_.objectOrder.begin() + first;
@@ -354,7 +369,7 @@ private:
     }
 
     void packTriangles(std::uint32_t first, std::uint32_t count,
-                       WideNode::Indices& triangleVertex) const {
+                       LeafRecord::Indices& triangleVertex) const {
         for (std::uint32_t lane = 0; lane < count; ++lane) {
             const std::uint32_t object = bvh_.objectOrder[first + lane];
             triangleVertex[lane] = shapes_.polygonSpan(shapes_.ref(object).index).first;

@@ -36,28 +36,43 @@ struct FlatBounds {
     std::array<std::uint32_t, FLAT_BOUNDS_LIMIT> index{};
 };
 
-// Children per wide node: one vector of doubles per coordinate of their bounds.
+// Children per wide node: one vector per coordinate of their bounds.
 inline constexpr std::uint32_t WIDE_NODE_WIDTH = 4;
 inline constexpr std::uint32_t NO_PACKET = 0xffffffffu;
 
+// What a leaf's objects need, read once the search enters the leaf.
+struct alignas(32) LeafRecord {
+    using Indices = std::array<std::uint32_t, WIDE_NODE_WIDTH>;
+    std::uint32_t first = 0;           // the leaf's start in objectOrder
+    std::uint32_t count = 0;           // its number of objects
+    std::uint32_t triangles = 0;       // how many leading objects are triangles tested together
+    std::uint32_t spheres = NO_PACKET; // the spheres after them as a SpherePacket, or NO_PACKET
+    // Where each of those triangles starts in the shape store's vertex pool, which the
+    // packet test reads: no vertex is held twice. Unused lanes repeat the first.
+    Indices triangleVertex{};
+};
+static_assert(sizeof(LeafRecord) == 32);
+
+// A wide node's reference to a child: a wide node's index, or LEAF_CHILD for a leaf
+// (its record is in the node); an unused lane holds NO_CHILD, and unused lanes come last.
+inline constexpr std::uint32_t LEAF_CHILD = 0x80000000u;
+inline constexpr std::uint32_t NO_CHILD = 0xffffffffu;
+
 // Up to four nodes of the binary tree side by side, for a test of all their bounds at
-// once; each lane holds exactly the bounds and slack of its binary node.
+// once. The test reads only the first two cache lines: each lane's binary node's bounds
+// and slack as floats rounded outward (see float_bounds.h), so its box encloses the
+// exact one, and the children's references. The leaf records follow in the same
+// node, so entering a leaf needs no further address.
 struct alignas(64) WideNode {
-    using Lanes = std::array<double, WIDE_NODE_WIDTH>;
+    using Lanes = std::array<float, WIDE_NODE_WIDTH>;
     using Indices = std::array<std::uint32_t, WIDE_NODE_WIDTH>;
     Lanes lowerX{}, lowerY{}, lowerZ{};
     Lanes upperX{}, upperY{}, upperZ{};
     Lanes slack{};
-    // Here rather than last, so that a node's test reads one cache line fewer.
-    std::uint32_t children = 0; // the lanes from this on are unused
-    Indices first{};            // a wide node, or a leaf's start in objectOrder
-    Indices count{};            // 0 for a wide node, else the leaf's number of objects
-    Indices triangles{}; // how many of a leaf's leading objects are triangles tested together
-    Indices spheres{};   // the spheres after them as a SpherePacket, or NO_PACKET
-    // Where each of those triangles starts in the shape store's vertex pool, which the
-    // packet test reads: no vertex is held twice. Unused lanes repeat the first.
-    std::array<Indices, WIDE_NODE_WIDTH> triangleVertex{};
+    Indices child{NO_CHILD, NO_CHILD, NO_CHILD, NO_CHILD};
+    std::array<LeafRecord, WIDE_NODE_WIDTH> leaf{}; // for the lanes that are leaves
 };
+static_assert(sizeof(WideNode) == 256);
 
 // The spheres of a leaf after its triangles, coordinate by coordinate.
 struct alignas(64) SpherePacket {

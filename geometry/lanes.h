@@ -45,6 +45,10 @@ inline Doubles load(const double* p) {
 inline Doubles fromLanes(double a, double b, double c, double d) {
     return {_mm256_set_pd(d, c, b, a)};
 }
+// Four floats, each widened to double exactly.
+inline Doubles loadWidened(const float* p) {
+    return {_mm256_cvtps_pd(_mm_loadu_ps(p))};
+}
 inline void store(double* p, Doubles a) {
     _mm256_storeu_pd(p, a.v);
 }
@@ -154,6 +158,11 @@ inline Doubles load(const double* p) {
 // Lane i holds the i-th argument.
 inline Doubles fromLanes(double a, double b, double c, double d) {
     return {_mm_set_pd(b, a), _mm_set_pd(d, c)};
+}
+// Four floats, each widened to double exactly.
+inline Doubles loadWidened(const float* p) {
+    const __m128 f = _mm_loadu_ps(p);
+    return {_mm_cvtps_pd(f), _mm_cvtps_pd(_mm_movehl_ps(f, f))};
 }
 inline void store(double* p, Doubles a) {
     _mm_storeu_pd(p, a.low);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "geometry/float_bounds.h"
 #include "geometry/nearest_hit.h"
 #include "geometry/object_bounds.h"
 #include "geometry/stored_intersection.h"
@@ -103,29 +104,51 @@ RayBounds rayBounds(const Ray& ray, const BoundingBox& root) {
     return r;
 }
 
-// For each of four children: a lower bound on the distance of any hit that an object
-// below can report, or INFINITE when the ray cannot produce one there (and in unused
-// lanes). Never NaN inside: bounds and inverses are finite, so a product can overflow
-// but not be 0 * inf.
-inline Doubles wideDistanceBound(const RayBounds& r, const WideNode& node) {
+// A wide node's children's bounds and slacks, one coordinate per vector.
+struct ChildLanes {
+    Doubles lower[3];
+    Doubles upper[3];
+    Doubles slack;
+};
+
+// The stored floats, widened exactly.
+inline ChildLanes childLanes(const WideNode& node) {
+    using lanes::loadWidened;
+    return {{loadWidened(node.lowerX.data()), loadWidened(node.lowerY.data()),
+             loadWidened(node.lowerZ.data())},
+            {loadWidened(node.upperX.data()), loadWidened(node.upperY.data()),
+             loadWidened(node.upperZ.data())},
+            loadWidened(node.slack.data())};
+}
+
+inline ChildLanes childLanes(const ExactWideBounds& exact) {
     using lanes::load;
+    return {{load(exact.lowerX.data()), load(exact.lowerY.data()), load(exact.lowerZ.data())},
+            {load(exact.upperX.data()), load(exact.upperY.data()), load(exact.upperZ.data())},
+            load(exact.slack.data())};
+}
+
+// For each of four children: a lower bound on the distance of any hit that an object
+// below can report, or INFINITE when the ray cannot produce one there. Never NaN
+// inside: the inverses are finite and the bounds never NaN, so a product can overflow
+// but not be 0 * inf.
+inline Doubles childDistanceBound(const RayBounds& r, const ChildLanes& child) {
     using lanes::maximum;
     using lanes::minimum;
-    const Doubles inflate = load(node.slack.data()) * r.reach + r.positionMargin;
-    const Doubles x1 = (load(node.lowerX.data()) - inflate - r.origin[0]) * r.inverseDirection[0];
-    const Doubles x2 = (load(node.upperX.data()) + inflate - r.origin[0]) * r.inverseDirection[0];
-    const Doubles y1 = (load(node.lowerY.data()) - inflate - r.origin[1]) * r.inverseDirection[1];
-    const Doubles y2 = (load(node.upperY.data()) + inflate - r.origin[1]) * r.inverseDirection[1];
-    const Doubles z1 = (load(node.lowerZ.data()) - inflate - r.origin[2]) * r.inverseDirection[2];
-    const Doubles z2 = (load(node.upperZ.data()) + inflate - r.origin[2]) * r.inverseDirection[2];
+    const Doubles inflate = child.slack * r.reach + r.positionMargin;
+    const Doubles x1 = (child.lower[0] - inflate - r.origin[0]) * r.inverseDirection[0];
+    const Doubles x2 = (child.upper[0] + inflate - r.origin[0]) * r.inverseDirection[0];
+    const Doubles y1 = (child.lower[1] - inflate - r.origin[1]) * r.inverseDirection[1];
+    const Doubles y2 = (child.upper[1] + inflate - r.origin[1]) * r.inverseDirection[1];
+    const Doubles z1 = (child.lower[2] - inflate - r.origin[2]) * r.inverseDirection[2];
+    const Doubles z2 = (child.upper[2] + inflate - r.origin[2]) * r.inverseDirection[2];
     // Hits never lie behind the origin, so the entry is at least 0.
     const Doubles enter = maximum(maximum(lanes::broadcast(0.0), minimum(x1, x2)),
                                   maximum(minimum(y1, y2), minimum(z1, z2)));
     const Doubles exit = minimum(maximum(x1, x2), minimum(maximum(y1, y2), maximum(z1, z2)));
     const Doubles enterLow = enter * lanes::broadcast(1.0 - SLAB_MARGIN);
     const Doubles exitHigh = exit + lanes::absolute(exit) * lanes::broadcast(SLAB_MARGIN);
-    const lanes::Mask unused = lanes::indices() >= lanes::broadcast(node.children);
-    return lanes::select((enterLow > exitHigh) | unused, lanes::broadcast(INFINITE),
+    return lanes::select(enterLow > exitHigh, lanes::broadcast(INFINITE),
                          enterLow * r.directionLength - r.positionMargin);
 }
 
@@ -278,11 +301,8 @@ bool searchFlat(const ShapeStore& shapes, const FlatBounds& flat, const RayBound
 
 // A child of a wide node waiting to be visited, with its bound.
 struct PendingChild {
-    std::uint32_t first;
-    std::uint32_t count; // 0: `first` is a wide node
-    std::uint32_t triangles;
-    std::uint32_t spheres;
-    const WideNode::Indices* triangleVertex;
+    std::uint32_t child;    // as the node refers to it
+    const LeafRecord* leaf; // a leaf's record, in the same node
     double distance;
 };
 
@@ -292,13 +312,13 @@ constexpr std::size_t WIDE_STACK_SIZE = 3 * 64;
 
 // Tests the objects of one leaf. Returns true when the search is over.
 template <typename Settled>
-bool searchLeaf(const ShapeStore& shapes, const Bvh& bvh, const PendingChild& leaf,
+bool searchLeaf(const ShapeStore& shapes, const Bvh& bvh, const LeafRecord& leaf,
                 const LaneRay& lanes, const std::atomic<bool>& stopRequested, Ray& ray,
                 Nearest& nearest, std::uint32_t skip, Settled settled) {
     std::uint32_t i = leaf.first;
     // The hint, offered already, changes nothing when offered again.
     if (leaf.triangles > 0) {
-        const bool improved = nearest.offer(leaf.triangleVertex->data(), leaf.triangles,
+        const bool improved = nearest.offer(leaf.triangleVertex.data(), leaf.triangles,
                                             &bvh.objectOrder[i], shapes.vertexPool(), lanes, ray);
         if (stopRequested.load(std::memory_order_relaxed) ||
             (improved && settled(nearest.distance))) {
@@ -341,13 +361,14 @@ bool searchWide(const ShapeStore& shapes, const Bvh& bvh, const RayBounds& bound
     while (true) {
         const WideNode& wide = bvh.wide[node];
         std::array<double, lanes::WIDTH> bound;
-        lanes::store(bound.data(), wideDistanceBound(bounds, wide));
+        lanes::store(bound.data(), childDistanceBound(bounds, childLanes(wide)));
         const double reachable = cutoff(nearest.distance);
         // Waiting children go on the stack farthest first, so the nearest comes off first.
         // Their order is settled on lane numbers, and each entry is written once.
         std::array<std::uint32_t, WIDE_NODE_WIDTH> order;
         std::uint32_t waiting = 0;
-        for (std::uint32_t lane = 0; lane < wide.children; ++lane) {
+        for (std::uint32_t lane = 0; lane < WIDE_NODE_WIDTH && wide.child[lane] != NO_CHILD;
+             ++lane) {
             const double d = bound[lane];
             if (!(d <= reachable)) {
                 continue;
@@ -360,9 +381,7 @@ bool searchWide(const ShapeStore& shapes, const Bvh& bvh, const RayBounds& bound
         }
         for (std::uint32_t k = 0; k < waiting; ++k) {
             const std::uint32_t lane = order[k];
-            stack[pending++] = {wide.first[lane],           wide.count[lane],
-                                wide.triangles[lane],       wide.spheres[lane],
-                                &wide.triangleVertex[lane], bound[lane]};
+            stack[pending++] = {wide.child[lane], &wide.leaf[lane], bound[lane]};
         }
         bool descended = false;
         while (pending > 0 && !descended) {
@@ -372,11 +391,11 @@ bool searchWide(const ShapeStore& shapes, const Bvh& bvh, const RayBounds& bound
             if (child.distance > cutoff(nearest.distance)) {
                 continue;
             }
-            if (child.count == 0) {
-                node = child.first;
+            if ((child.child & LEAF_CHILD) == 0) {
+                node = child.child;
                 descended = true;
-            } else if (searchLeaf(shapes, bvh, child, lanes, stopRequested, ray, nearest, skip,
-                                  settled)) {
+            } else if (searchLeaf(shapes, bvh, *child.leaf, lanes, stopRequested, ray, nearest,
+                                  skip, settled)) {
                 return true;
             }
         }
@@ -465,10 +484,17 @@ bool nearestHitWithinKernel(const ShapeStore& shapes, const Bvh& hierarchy,
            limit >= ray.t;
 }
 
+template <typename Bounds>
+void childDistanceBoundsKernel(const Ray& ray, const BoundingBox& root, const Bounds& children,
+                               std::array<double, WIDE_NODE_WIDTH>& out) {
+    lanes::store(out.data(), childDistanceBound(rayBounds(ray, root), childLanes(children)));
+}
+
 } // namespace
 
-extern const SearchKernels searchKernels{RAYTRACER_STRINGIFY(RAYTRACER_VECTOR_TARGET),
-                                         findNearestHitKernel, nearestHitWithinKernel};
+extern const SearchKernels searchKernels{
+    RAYTRACER_STRINGIFY(RAYTRACER_VECTOR_TARGET), findNearestHitKernel, nearestHitWithinKernel,
+    childDistanceBoundsKernel<WideNode>, childDistanceBoundsKernel<ExactWideBounds>};
 
 } // namespace rt::RAYTRACER_VECTOR_TARGET
 
