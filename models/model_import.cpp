@@ -13,6 +13,7 @@
 
 #include "geometry/bounding_box.h"
 #include "models/face_polygons.h"
+#include "models/file_bytes.h"
 #include "models/ply_reader.h"
 
 namespace rt {
@@ -73,40 +74,6 @@ void addFloor(Scene& scene, const BoundingBox& bounds) {
                               makeMaterial({0.6, 0.6, 0.55}, 0.0, 1.0, {1.0, 1.0, 1.0}, 1.0, 1.0)));
 }
 
-std::string readWholeFile(const std::filesystem::path& path, std::string& why) {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        why = "is a directory";
-        return {};
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        why = std::strerror(errno);
-        return {};
-    }
-    // The size the file reports is only a hint (a pipe reports none, a file may
-    // grow): room for it and one byte more, so that a file of that size is read
-    // at once, then in pieces.
-    std::string bytes;
-    const std::uintmax_t hint =
-        std::filesystem::is_regular_file(path, error) ? std::filesystem::file_size(path, error) : 0;
-    if (!error && hint > 0 && hint < std::numeric_limits<std::size_t>::max()) {
-        bytes.reserve(static_cast<std::size_t>(hint) + 1);
-    }
-    constexpr std::size_t PIECE = 1 << 22;
-    while (file) {
-        const std::size_t start = bytes.size();
-        const std::size_t piece = bytes.capacity() > start ? bytes.capacity() - start : PIECE;
-        bytes.resize(start + piece);
-        file.read(bytes.data() + start, static_cast<std::streamsize>(piece));
-        bytes.resize(start + static_cast<std::size_t>(file.gcount()));
-    }
-    if (file.bad()) {
-        why = "the read failed";
-    }
-    return bytes;
-}
-
 std::string lowerExtension(const std::filesystem::path& path) {
     std::string extension = path.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -165,18 +132,19 @@ Measurement measure(const Mesh& mesh, UpAxis up) {
 Mesh readModel(const std::filesystem::path& path, const std::string& name, ModelWarnings& warnings,
                const ReadProgress& progress) {
     std::string why;
-    const std::string bytes = readWholeFile(path, why);
+    const FileBytes file = FileBytes::read(path, why);
     if (!why.empty()) {
         throw ModelError(name, {}, "cannot read: " + why);
     }
+    const std::string_view bytes = file.text();
     if (lowerExtension(path) == ".ply") {
         return readPly(bytes, name, warnings, progress);
     }
     const std::filesystem::path folder = path.parent_path();
     const MaterialLibraryLoader loadLibrary = [&folder](const std::string& library,
                                                         std::string& reason) {
-        std::optional<std::string> text = readWholeFile(folder / library, reason);
-        return reason.empty() ? text : std::nullopt;
+        const FileBytes text = FileBytes::read(folder / library, reason);
+        return reason.empty() ? std::optional<std::string>(text.text()) : std::nullopt;
     };
     return readObj(bytes, name, loadLibrary, warnings, progress);
 }

@@ -1,0 +1,35 @@
+// A file's bytes in one buffer, read without filling the buffer with zeros first
+// and with its pages mapped in one go: a large model is read with few faults.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace rt {
+
+class FileBytes {
+public:
+    FileBytes() = default;
+    FileBytes(FileBytes&& other) noexcept;
+    FileBytes& operator=(FileBytes&& other) noexcept;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+    ~FileBytes();
+
+    // The whole file; on failure no bytes and the reason in `why` (never empty).
+    static FileBytes read(const std::filesystem::path& path, std::string& why);
+
+    std::string_view text() const { return {data_, size_}; }
+
+private:
+    void reserve(std::size_t capacity);
+    void release();
+
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+} // namespace rt
