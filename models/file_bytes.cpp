@@ -64,10 +64,9 @@ void FileBytes::release() {
 }
 
 void FileBytes::reserve(std::size_t capacity) {
-    void* memory = data_ == nullptr
-                       ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
-                                MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0)
-                       : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+    void* memory = data_ == nullptr ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0)
+                                    : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
     if (memory == MAP_FAILED) {
         throw std::bad_alloc();
     }

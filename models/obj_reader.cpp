@@ -44,20 +44,33 @@ struct TextCounts {
     std::size_t faces = 0;
 };
 
+// One test per byte and no branch, so that the compiler can make it vector code:
+// the count is a pass over the whole text before the reading.
 TextCounts countStatements(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    const auto startsWith = [&](std::size_t line, unsigned char keyword) {
+        return static_cast<unsigned>(bytes[line] == keyword) &
+               static_cast<unsigned>(bytes[line + 1] == ' ' || bytes[line + 1] == '\t');
+    };
     TextCounts counts;
-    const char* line = text.data();
-    const char* const end = text.data() + text.size();
-    while (end - line >= 2) {
-        if (line[1] == ' ' || line[1] == '\t') {
-            counts.vertices += line[0] == 'v' ? 1 : 0;
-            counts.faces += line[0] == 'f' ? 1 : 0;
+    if (size >= 2) {
+        counts.vertices = startsWith(0, 'v');
+        counts.faces = startsWith(0, 'f');
+    }
+    // Blocks short enough for 16-bit sums, which the vector code adds fastest.
+    constexpr std::size_t BLOCK = 1 << 15;
+    for (std::size_t block = 0; block + 2 < size; block += BLOCK) {
+        const std::size_t last = std::min(size - 2, block + BLOCK);
+        std::uint16_t vertices = 0;
+        std::uint16_t faces = 0;
+        for (std::size_t i = block; i < last; ++i) {
+            const unsigned lineEnd = bytes[i] == '\n';
+            vertices = static_cast<std::uint16_t>(vertices + (lineEnd & startsWith(i + 1, 'v')));
+            faces = static_cast<std::uint16_t>(faces + (lineEnd & startsWith(i + 1, 'f')));
         }
-        const void* lineEnd = std::memchr(line, '\n', static_cast<std::size_t>(end - line));
-        if (lineEnd == nullptr) {
-            break;
-        }
-        line = static_cast<const char*>(lineEnd) + 1;
+        counts.vertices += vertices;
+        counts.faces += faces;
     }
     // No more than the shortest whole statements ("v 0 0 0", "f 1 2 3") that
     // fit: never more room than a valid file of this size needs.
