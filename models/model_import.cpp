@@ -91,12 +91,17 @@ struct Measurement {
     std::vector<char> usedMaterials; // by material index, the default last
 };
 
-Measurement measureFaces(const Mesh& mesh, UpAxis up, std::size_t first, std::size_t last) {
+// Marks in `whole` (when given) the faces that are kept as they are.
+Measurement measureFaces(const Mesh& mesh, UpAxis up, std::size_t first, std::size_t last,
+                         std::uint8_t* whole) {
     Measurement m;
     m.usedMaterials.assign(mesh.materials.size() + 1, 0);
     m.counts = cutFaces(
         mesh, up, first, last, [&](std::span<const Vector3> polygon, std::uint32_t faceIndex) {
             ++m.polygons;
+            if (whole != nullptr && polygon.size() == mesh.faces[faceIndex].count) {
+                whole[faceIndex] = 1;
+            }
             for (const Vector3& v : polygon) {
                 include(m.bounds, v);
             }
@@ -106,13 +111,13 @@ Measurement measureFaces(const Mesh& mesh, UpAxis up, std::size_t first, std::si
     return m;
 }
 
-Measurement measure(const Mesh& mesh, UpAxis up) {
+Measurement measure(const Mesh& mesh, UpAxis up, std::uint8_t* whole) {
     const std::size_t faces = mesh.faces.size();
     const unsigned parts = faces < PARALLEL_FACES ? 1 : importThreads();
     std::vector<Measurement> measured(parts);
     runParts(parts, [&](unsigned part) {
         measured[part] = measureFaces(mesh, up, partStart(faces, part, parts),
-                                      partStart(faces, part + 1, parts));
+                                      partStart(faces, part + 1, parts), whole);
     });
     Measurement all = std::move(measured[0]);
     for (unsigned part = 1; part < parts; ++part) {
@@ -157,15 +162,21 @@ Material defaultModelMaterial() {
 
 namespace {
 
-// The summary, the warnings and the frame (camera, lights, floor) of a mesh.
+// The summary, the warnings and the frame (camera, lights, floor) of a mesh;
+// with `wholeFaces`, which faces are kept as they are.
 void prepare(const Mesh& mesh, const ImportOptions& options, std::string_view fileName,
-             ImportSummary& summary, std::vector<std::string>& warnings, Scene& scene) {
+             ImportSummary& summary, std::vector<std::string>& warnings, Scene& scene,
+             std::vector<std::uint8_t>* wholeFaces = nullptr) {
     summary.vertices = mesh.positions.size();
     summary.faces = mesh.faces.size();
     summary.vertexColours = !mesh.faceColours.empty();
 
     // The frame and the floor come first in the scene and depend on the bounds.
-    const Measurement measured = measure(mesh, options.up);
+    if (wholeFaces != nullptr) {
+        wholeFaces->assign(mesh.faces.size(), 0);
+    }
+    const Measurement measured =
+        measure(mesh, options.up, wholeFaces != nullptr ? wholeFaces->data() : nullptr);
     summary.polygons = measured.polygons;
     summary.triangulated = measured.counts.triangulated;
     summary.dropped = measured.counts.dropped;
@@ -203,7 +214,8 @@ void prepare(const Mesh& mesh, const ImportOptions& options, std::string_view fi
 PreparedModel prepareMesh(Mesh mesh, const ImportOptions& options, std::string_view fileName) {
     PreparedModel model;
     model.mesh = std::move(mesh);
-    prepare(model.mesh, options, fileName, model.summary, model.warnings, model.frame);
+    prepare(model.mesh, options, fileName, model.summary, model.warnings, model.frame,
+            &model.wholeFaces);
     return model;
 }
 

@@ -109,8 +109,10 @@ bool sameBits(const Material& a, const Material& b) {
 // several threads can use one.
 class RecordMaker {
 public:
-    RecordMaker(const Mesh& mesh, const ImportOptions& options, unsigned threads)
-        : mesh_(mesh), options_(options), vertices_(mesh, options.up, threads) {
+    RecordMaker(const PreparedModel& model, const ImportOptions& options, unsigned threads)
+        : mesh_(model.mesh), wholeFaces_(model.wholeFaces), options_(options),
+          vertices_(model.mesh, options.up, threads) {
+        const Mesh& mesh = model.mesh;
         for (const MeshMaterial& m : mesh.materials) {
             materials_.push_back(resolveMaterial(m, options.material));
         }
@@ -121,32 +123,30 @@ public:
         }
     }
 
-    // The records of faces [first, last), in place of what `text` held.
+    // The records of faces [first, last), in place of what `text` held. A face
+    // kept as it is needs no cutting again: its record is its vertices' texts.
     void make(std::size_t first, std::size_t last, ChunkText& text) const {
         text.clear();
         ColourCache colours;
-        std::string cornerText;
-        std::vector<std::size_t> cornerEnds;
         std::vector<std::string_view> corners;
-        cutFaces(mesh_, options_.up, first, last,
-                 [&](std::span<const Vector3> polygon, std::uint32_t faceIndex) {
-                     const MeshFace& face = mesh_.faces[faceIndex];
-                     corners.resize(polygon.size());
-                     if (polygon.size() == face.count) {
-                         for (std::uint32_t k = 0; k < face.count; ++k) {
-                             corners[k] = vertices_[mesh_.indices[face.firstIndex + k]];
-                         }
-                     } else { // a piece of a face that was cut
-                         cornerText.clear();
-                         cornerEnds.clear();
-                         for (const Vector3& corner : polygon) {
-                             SceneWriter::appendVectorText(cornerText, corner);
-                             cornerEnds.push_back(cornerText.size());
-                         }
-                         takeViews(cornerText, cornerEnds, corners);
-                     }
-                     appendRecord(text, corners, materialText(face, faceIndex, colours));
-                 });
+        for (std::size_t f = first; f < last;) {
+            if (wholeFaces_[f] == 0) {
+                const std::size_t cutEnd = static_cast<std::size_t>(
+                    std::find(wholeFaces_.begin() + static_cast<std::ptrdiff_t>(f),
+                              wholeFaces_.begin() + static_cast<std::ptrdiff_t>(last), 1) -
+                    wholeFaces_.begin());
+                makeCut(f, cutEnd, text, colours);
+                f = cutEnd;
+                continue;
+            }
+            const MeshFace& face = mesh_.faces[f];
+            corners.resize(face.count);
+            for (std::uint32_t k = 0; k < face.count; ++k) {
+                corners[k] = vertices_[mesh_.indices[face.firstIndex + k]];
+            }
+            appendRecord(text, corners, materialText(face, static_cast<std::uint32_t>(f), colours));
+            ++f;
+        }
     }
 
     // Whether every number the records hold can be written.
@@ -206,6 +206,26 @@ private:
         }
     };
 
+    // The pieces of faces [first, last), none kept as it is; dropped faces give none.
+    void makeCut(std::size_t first, std::size_t last, ChunkText& text, ColourCache& colours) const {
+        std::string cornerText;
+        std::vector<std::size_t> cornerEnds;
+        std::vector<std::string_view> corners;
+        cutFaces(mesh_, options_.up, first, last,
+                 [&](std::span<const Vector3> polygon, std::uint32_t faceIndex) {
+                     cornerText.clear();
+                     cornerEnds.clear();
+                     for (const Vector3& corner : polygon) {
+                         SceneWriter::appendVectorText(cornerText, corner);
+                         cornerEnds.push_back(cornerText.size());
+                     }
+                     corners.resize(polygon.size());
+                     takeViews(cornerText, cornerEnds, corners);
+                     appendRecord(text, corners,
+                                  materialText(mesh_.faces[faceIndex], faceIndex, colours));
+                 });
+    }
+
     std::size_t materialIndex(const MeshFace& face) const {
         return face.material == DEFAULT_MATERIAL ? materials_.size() - 1 : face.material;
     }
@@ -230,6 +250,7 @@ private:
     }
 
     const Mesh& mesh_;
+    const std::vector<std::uint8_t>& wholeFaces_;
     const ImportOptions& options_;
     VertexTexts vertices_;
     std::vector<Material> materials_;
@@ -343,7 +364,7 @@ private:
 
 void writePreparedModel(const PreparedModel& model, const ImportOptions& options,
                         std::string_view sourceName, SceneWriter& writer, unsigned threads) {
-    const RecordMaker maker(model.mesh, options, threads);
+    const RecordMaker maker(model, options, threads);
     if (!maker.writable()) {
         // The writer names the number it cannot write, as it does for any scene.
         const ImportedModel imported = importMesh(model.mesh, options, sourceName);
