@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -80,6 +83,36 @@ TextCounts countStatements(std::string_view text) {
     return counts;
 }
 
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+
+const char* skipBlanks(const char* p, const char* end) {
+    while (p < end && isBlank(*p)) {
+        ++p;
+    }
+    return p;
+}
+
+bool atWordEnd(const char* p, const char* end) {
+    return p == end || isBlank(*p) || *p == '\n';
+}
+
+// Up to nine digits, a position index that always fits; nothing for no digits.
+std::optional<std::uint32_t> plainDigits(const char*& p, const char* end) {
+    constexpr std::ptrdiff_t MOST_DIGITS = 9;
+    const char* const start = p;
+    std::uint32_t value = 0;
+    while (p < end && static_cast<unsigned>(*p - '0') < 10 && p - start < MOST_DIGITS) {
+        value = value * 10 + static_cast<std::uint32_t>(*p - '0');
+        ++p;
+    }
+    if (p == start || (p < end && static_cast<unsigned>(*p - '0') < 10)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 class ObjReader {
 public:
     ObjReader(std::string_view fileName, const MaterialLibraryLoader& loadLibrary,
@@ -110,6 +143,25 @@ public:
         } else {
             note(ignored_, drawsNothing(keyword) ? std::string(keyword) : quoted(keyword));
         }
+    }
+
+    // Most lines of a large file are vertices of three numbers and faces of
+    // positive indices; such a line is read here without cutting it into words.
+    // Returns the length of the line read, up to its line end, or 0 for any other
+    // line (an unusual or a wrong one), which is then read word by word.
+    std::size_t plainLine(std::string_view text, std::uint64_t line) {
+        if (text.size() < 2 || !isBlank(text[1])) {
+            return 0;
+        }
+        const char* const begin = text.data();
+        const char* const end = begin + text.size();
+        const char* lineEnd = nullptr;
+        if (text[0] == 'v') {
+            lineEnd = plainVertex(begin + 1, end);
+        } else if (text[0] == 'f') {
+            lineEnd = plainFace(begin + 1, end, line);
+        }
+        return lineEnd == nullptr ? 0 : static_cast<std::size_t>(lineEnd - begin);
     }
 
     Mesh finish() {
@@ -161,6 +213,71 @@ private:
         if (words.size() >= 7 && vertexColours_.empty()) {
             vertexColours_.push_back(words[0]);
         }
+    }
+
+    // Three finite numbers and the line end: where the line ends, or nullptr.
+    const char* plainVertex(const char* p, const char* end) {
+        if (mesh_.positions.size() >= std::numeric_limits<std::uint32_t>::max() - 1) {
+            return nullptr;
+        }
+        double xyz[3];
+        for (double& value : xyz) {
+            p = skipBlanks(p, end);
+            const auto [next, ec] = std::from_chars(p, end, value);
+            if (ec != std::errc() || next == p || !atWordEnd(next, end) || !std::isfinite(value)) {
+                return nullptr;
+            }
+            p = next;
+        }
+        p = skipBlanks(p, end);
+        if (p != end && *p != '\n') {
+            return nullptr;
+        }
+        mesh_.positions.push_back({xyz[0], xyz[1], xyz[2]});
+        return p;
+    }
+
+    // Corners "v", "v/vt", "v//vn" or "v/vt/vn" of plain digits, v from 1 on, and
+    // the line end: where the line ends, or nullptr (with nothing kept).
+    const char* plainFace(const char* p, const char* end, std::uint64_t line) {
+        const std::size_t first = mesh_.indices.size();
+        const auto undo = [&] {
+            mesh_.indices.resize(first);
+            return nullptr;
+        };
+        for (p = skipBlanks(p, end); p != end && *p != '\n'; p = skipBlanks(p, end)) {
+            const std::optional<std::uint32_t> index = plainDigits(p, end);
+            if (!index || *index == 0) {
+                return undo();
+            }
+            if (p < end && *p == '/') {
+                ++p;
+                const bool texture = plainDigits(p, end).has_value();
+                if (p < end && *p == '/') {
+                    ++p;
+                    if (!plainDigits(p, end)) {
+                        return undo();
+                    }
+                } else if (!texture) {
+                    return undo();
+                }
+            }
+            if (!atWordEnd(p, end)) {
+                return undo();
+            }
+            mesh_.indices.push_back(*index - 1);
+        }
+        const std::size_t count = mesh_.indices.size() - first;
+        if (count == 0 || mesh_.indices.size() + 1 >= std::numeric_limits<std::uint32_t>::max()) {
+            return undo();
+        }
+        MeshFace f;
+        f.firstIndex = static_cast<std::uint32_t>(first);
+        f.count = static_cast<std::uint32_t>(count);
+        f.material = currentMaterial_;
+        f.place = ModelPlace::line(line);
+        mesh_.faces.push_back(f);
+        return p;
     }
 
     // "v", "v/vt", "v//vn" or "v/vt/vn": the position index, 0-based.
@@ -393,8 +510,14 @@ Mesh readObj(std::string_view text, std::string_view fileName,
     reader.expect(countStatements(body));
     std::vector<Word> words;
     std::size_t nextReport = PROGRESS_STEP;
-    while (statements.next(words)) {
-        reader.statement(words);
+    for (;;) {
+        if (const std::size_t plain = reader.plainLine(statements.ahead(), statements.line())) {
+            statements.skipLine(plain);
+        } else if (statements.next(words)) {
+            reader.statement(words);
+        } else {
+            break;
+        }
         if (progress && statements.position() >= nextReport) {
             progress(statements.position(), body.size());
             nextReport = statements.position() + PROGRESS_STEP;

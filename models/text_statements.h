@@ -2,6 +2,7 @@
 // separated words, each with its line, "#" comments, a backslash that joins lines.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -25,6 +26,16 @@ public:
 
     // Characters read so far, for a progress bar.
     std::size_t position() const { return pos_; }
+
+    // For a reader that takes a plain line by itself: the text from the next
+    // statement's line on, that line's number, and a step past its first
+    // `length` bytes and the line end that follows them.
+    std::string_view ahead() const { return text_.substr(pos_); }
+    std::uint64_t line() const { return line_; }
+    void skipLine(std::size_t length) {
+        pos_ = std::min(text_.size(), pos_ + length + 1);
+        ++line_;
+    }
 
 private:
     bool atLineJoin() const;
