@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -18,6 +19,9 @@ namespace {
 
 // The growth of a buffer whose file reported no size (a pipe) or grew.
 constexpr std::size_t PIECE = std::size_t{1} << 22;
+// The most one read takes, so that what it read is still in the cache when the
+// caller is told of it.
+constexpr std::size_t PART = std::size_t{1} << 20;
 
 class Descriptor {
 public:
@@ -74,7 +78,8 @@ void FileBytes::reserve(std::size_t capacity) {
     capacity_ = capacity;
 }
 
-FileBytes FileBytes::read(const std::filesystem::path& path, std::string& why) {
+FileBytes FileBytes::read(const std::filesystem::path& path, std::string& why,
+                          const PartRead& partRead) {
     FileBytes bytes;
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
@@ -98,8 +103,8 @@ FileBytes FileBytes::read(const std::filesystem::path& path, std::string& why) {
         if (bytes.size_ == bytes.capacity_) {
             bytes.reserve(bytes.capacity_ + PIECE);
         }
-        const ssize_t got =
-            ::read(file.get(), bytes.data_ + bytes.size_, bytes.capacity_ - bytes.size_);
+        const ssize_t got = ::read(file.get(), bytes.data_ + bytes.size_,
+                                   std::min(PART, bytes.capacity_ - bytes.size_));
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -111,6 +116,9 @@ FileBytes FileBytes::read(const std::filesystem::path& path, std::string& why) {
             return bytes;
         }
         bytes.size_ += static_cast<std::size_t>(got);
+        if (partRead) {
+            partRead(bytes.text());
+        }
     }
 }
 

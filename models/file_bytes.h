@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,8 +19,13 @@ public:
     FileBytes& operator=(const FileBytes&) = delete;
     ~FileBytes();
 
+    // Told of the text read so far after each part of the file.
+    using PartRead = std::function<void(std::string_view textSoFar)>;
+
     // The whole file; on failure no bytes and the reason in `why` (never empty).
-    static FileBytes read(const std::filesystem::path& path, std::string& why);
+    // The file is read in parts that fit the processor's cache.
+    static FileBytes read(const std::filesystem::path& path, std::string& why,
+                          const PartRead& partRead = {});
 
     std::string_view text() const { return {data_, size_}; }
 

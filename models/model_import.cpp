@@ -137,12 +137,18 @@ Measurement measure(const Mesh& mesh, UpAxis up, std::uint8_t* whole) {
 Mesh readModel(const std::filesystem::path& path, const std::string& name, ModelWarnings& warnings,
                const ReadProgress& progress) {
     std::string why;
-    const FileBytes file = FileBytes::read(path, why);
+    const bool ply = lowerExtension(path) == ".ply";
+    ObjStatementCounter counted;
+    const FileBytes file = FileBytes::read(path, why, [&](std::string_view textSoFar) {
+        if (!ply) {
+            counted.count(textSoFar);
+        }
+    });
     if (!why.empty()) {
         throw ModelError(name, {}, "cannot read: " + why);
     }
     const std::string_view bytes = file.text();
-    if (lowerExtension(path) == ".ply") {
+    if (ply) {
         return readPly(bytes, name, warnings, progress);
     }
     const std::filesystem::path folder = path.parent_path();
@@ -151,7 +157,7 @@ Mesh readModel(const std::filesystem::path& path, const std::string& name, Model
         const FileBytes text = FileBytes::read(folder / library, reason);
         return reason.empty() ? std::optional<std::string>(text.text()) : std::nullopt;
     };
-    return readObj(bytes, name, loadLibrary, warnings, progress);
+    return readObj(bytes, name, loadLibrary, warnings, progress, counted);
 }
 
 } // namespace

@@ -40,49 +40,6 @@ std::string joined(const std::vector<Word>& words, std::size_t first) {
     return text;
 }
 
-// Lines that start with "v " and "f ": the vertices and faces of most files (an
-// estimate: whatever else the text holds is read all the same).
-struct TextCounts {
-    std::size_t vertices = 0;
-    std::size_t faces = 0;
-};
-
-// One test per byte and no branch, so that the compiler can make it vector code:
-// the count is a pass over the whole text before the reading.
-TextCounts countStatements(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    const auto startsWith = [&](std::size_t line, unsigned char keyword) {
-        return static_cast<unsigned>(bytes[line] == keyword) &
-               static_cast<unsigned>(bytes[line + 1] == ' ' || bytes[line + 1] == '\t');
-    };
-    TextCounts counts;
-    if (size >= 2) {
-        counts.vertices = startsWith(0, 'v');
-        counts.faces = startsWith(0, 'f');
-    }
-    // Blocks short enough for 16-bit sums, which the vector code adds fastest.
-    constexpr std::size_t BLOCK = 1 << 15;
-    for (std::size_t block = 0; block + 2 < size; block += BLOCK) {
-        const std::size_t last = std::min(size - 2, block + BLOCK);
-        std::uint16_t vertices = 0;
-        std::uint16_t faces = 0;
-        for (std::size_t i = block; i < last; ++i) {
-            const unsigned lineEnd = bytes[i] == '\n';
-            vertices = static_cast<std::uint16_t>(vertices + (lineEnd & startsWith(i + 1, 'v')));
-            faces = static_cast<std::uint16_t>(faces + (lineEnd & startsWith(i + 1, 'f')));
-        }
-        counts.vertices += vertices;
-        counts.faces += faces;
-    }
-    // No more than the shortest whole statements ("v 0 0 0", "f 1 2 3") that
-    // fit: never more room than a valid file of this size needs.
-    constexpr std::size_t SHORTEST = 8;
-    counts.vertices = std::min(counts.vertices, text.size() / SHORTEST);
-    counts.faces = std::min(counts.faces, text.size() / SHORTEST);
-    return counts;
-}
-
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
 }
@@ -119,11 +76,15 @@ public:
               ModelWarnings& warnings)
         : fileName_(fileName), loadLibrary_(loadLibrary), warnings_(warnings) {}
 
-    // Room for what the text holds, so that the mesh's arrays grow once.
-    void expect(const TextCounts& counts) {
-        mesh_.positions.reserve(counts.vertices);
-        mesh_.faces.reserve(counts.faces);
-        mesh_.indices.reserve(3 * counts.faces);
+    // Room for what the text holds, so that the mesh's arrays grow once; no
+    // more than the shortest whole statements ("v 0 0 0", "f 1 2 3") that fit,
+    // never more than a valid text of this size needs.
+    void expect(const ObjStatementCounter& counted, std::size_t textSize) {
+        constexpr std::size_t SHORTEST = 8;
+        const std::size_t faces = std::min(counted.faces(), textSize / SHORTEST);
+        mesh_.positions.reserve(std::min(counted.vertices(), textSize / SHORTEST));
+        mesh_.faces.reserve(faces);
+        mesh_.indices.reserve(3 * faces);
     }
 
     void statement(const std::vector<Word>& words) {
@@ -489,6 +450,43 @@ private:
 
 } // namespace
 
+// One test per byte and no branch, so that the compiler can make it vector code.
+void ObjStatementCounter::count(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    const auto startsWith = [&](std::size_t line, unsigned char keyword) {
+        return static_cast<unsigned>(bytes[line] == keyword) &
+               static_cast<unsigned>(bytes[line + 1] == ' ' || bytes[line + 1] == '\t');
+    };
+    if (!firstLineCounted_) {
+        constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+        const std::size_t first = text.starts_with(BYTE_ORDER_MARK) ? 3 : 0;
+        // Part of a byte order mark may be all that was read yet.
+        if (size < first + 2 || BYTE_ORDER_MARK.starts_with(text)) {
+            return;
+        }
+        vertices_ += startsWith(first, 'v');
+        faces_ += startsWith(first, 'f');
+        firstLineCounted_ = true;
+    }
+    // Blocks short enough for 8-bit sums (a line takes at least three bytes),
+    // which the vector code adds without widening them.
+    constexpr std::size_t BLOCK = 512;
+    for (std::size_t block = counted_; block + 2 < size; block += BLOCK) {
+        const std::size_t last = std::min(size - 2, block + BLOCK);
+        std::uint8_t vertices = 0;
+        std::uint8_t faces = 0;
+        for (std::size_t i = block; i < last; ++i) {
+            const unsigned lineEnd = bytes[i] == '\n';
+            vertices = static_cast<std::uint8_t>(vertices + (lineEnd & startsWith(i + 1, 'v')));
+            faces = static_cast<std::uint8_t>(faces + (lineEnd & startsWith(i + 1, 'f')));
+        }
+        vertices_ += vertices;
+        faces_ += faces;
+        counted_ = last;
+    }
+}
+
 std::string_view checkedText(std::string_view text, std::string_view fileName) {
     if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") ||
         text.substr(0, 4096).find('\0') != std::string_view::npos) {
@@ -503,11 +501,12 @@ std::string_view checkedText(std::string_view text, std::string_view fileName) {
 
 Mesh readObj(std::string_view text, std::string_view fileName,
              const MaterialLibraryLoader& loadLibrary, ModelWarnings& warnings,
-             const ReadProgress& progress) {
+             const ReadProgress& progress, ObjStatementCounter counted) {
     const std::string_view body = checkedText(text, fileName);
     TextStatements statements(body);
     ObjReader reader(fileName, loadLibrary, warnings);
-    reader.expect(countStatements(body));
+    counted.count(text);
+    reader.expect(counted, body.size());
     std::vector<Word> words;
     std::size_t nextReport = PROGRESS_STEP;
     for (;;) {

@@ -234,3 +234,26 @@ TEST(MtlReader, ErrorsNameTheLibraryAndLineAndCostOnlyItsMaterials) {
 
 } // namespace
 } // namespace rt
+
+namespace rt {
+namespace {
+
+// The room made for a text read from a file in parts is the room made for it whole.
+TEST(ObjStatementCounter, CountsTheSameLinesInPartsAsWhole) {
+    const std::string text = "\xEF\xBB\xBFv 0 0 0\r\nv\t1 0 0\nvt 0 0\nvn 0 0 1\n# v 1 2 3\n"
+                             "f 1 2 3\nfo 1 2 3\n\nf\t1 2 3\nv 0 1 0\nusemtl f x\nf 1 2 3";
+    ObjStatementCounter whole;
+    whole.count(text);
+    EXPECT_EQ(whole.vertices(), 3u);
+    EXPECT_EQ(whole.faces(), 3u);
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        ObjStatementCounter parts;
+        parts.count(std::string_view(text).substr(0, cut));
+        parts.count(text);
+        EXPECT_EQ(parts.vertices(), 3u) << cut;
+        EXPECT_EQ(parts.faces(), 3u) << cut;
+    }
+}
+
+} // namespace
+} // namespace rt
