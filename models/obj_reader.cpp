@@ -227,6 +227,7 @@ private:
                 return undo();
             }
             mesh_.indices.push_back(*index - 1);
+            largestIndex_ = std::max(largestIndex_, *index - 1);
         }
         const std::size_t count = mesh_.indices.size() - first;
         if (count == 0 || mesh_.indices.size() + 1 >= std::numeric_limits<std::uint32_t>::max()) {
@@ -269,6 +270,7 @@ private:
             tooLarge_.push_back({*index, word.line});
             return std::numeric_limits<std::uint32_t>::max();
         }
+        largestIndex_ = std::max(largestIndex_, static_cast<std::uint32_t>(*index - 1));
         return static_cast<std::uint32_t>(*index - 1);
     }
 
@@ -362,6 +364,9 @@ private:
 
     void checkIndices() const {
         const std::uint64_t count = mesh_.positions.size();
+        if (tooLarge_.empty() && (mesh_.indices.empty() || largestIndex_ < count)) {
+            return; // no index to look for
+        }
         const auto outOfRange = [&](std::int64_t index, std::uint64_t line) {
             fail(line, "face index " + std::to_string(index) + " out of range (the file has " +
                            std::to_string(count) + " vertices)");
@@ -391,6 +396,9 @@ private:
     // Faces name materials by the order of first use; this maps them to the
     // libraries' materials, an unknown name to the default.
     void resolveMaterials() {
+        if (usedNames_.empty()) {
+            return; // every face has the default material
+        }
         std::vector<std::uint32_t> resolved(usedNames_.size(), DEFAULT_MATERIAL);
         std::vector<std::string> unknown;
         for (std::size_t i = 0; i < usedNames_.size(); ++i) {
@@ -446,6 +454,7 @@ private:
     std::vector<std::string> ignored_;
     std::vector<Word> vertexColours_;
     std::vector<LargeIndex> tooLarge_;
+    std::uint32_t largestIndex_ = 0; // of the positive indices, 0-based, but for tooLarge_
 };
 
 } // namespace
