@@ -13,6 +13,7 @@
 
 #include "geometry/bounding_box.h"
 #include "models/face_polygons.h"
+#include "models/file_bytes.h"
 #include "models/ply_reader.h"
 
 namespace rt {
@@ -73,40 +74,6 @@ void addFloor(Scene& scene, const BoundingBox& bounds) {
                               makeMaterial({0.6, 0.6, 0.55}, 0.0, 1.0, {1.0, 1.0, 1.0}, 1.0, 1.0)));
 }
 
-std::string readWholeFile(const std::filesystem::path& path, std::string& why) {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        why = "is a directory";
-        return {};
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        why = std::strerror(errno);
-        return {};
-    }
-    // The size the file reports is only a hint (a pipe reports none, a file may
-    // grow): room for it and one byte more, so that a file of that size is read
-    // at once, then in pieces.
-    std::string bytes;
-    const std::uintmax_t hint =
-        std::filesystem::is_regular_file(path, error) ? std::filesystem::file_size(path, error) : 0;
-    if (!error && hint > 0 && hint < std::numeric_limits<std::size_t>::max()) {
-        bytes.reserve(static_cast<std::size_t>(hint) + 1);
-    }
-    constexpr std::size_t PIECE = 1 << 22;
-    while (file) {
-        const std::size_t start = bytes.size();
-        const std::size_t piece = bytes.capacity() > start ? bytes.capacity() - start : PIECE;
-        bytes.resize(start + piece);
-        file.read(bytes.data() + start, static_cast<std::streamsize>(piece));
-        bytes.resize(start + static_cast<std::size_t>(file.gcount()));
-    }
-    if (file.bad()) {
-        why = "the read failed";
-    }
-    return bytes;
-}
-
 std::string lowerExtension(const std::filesystem::path& path) {
     std::string extension = path.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -124,12 +91,17 @@ struct Measurement {
     std::vector<char> usedMaterials; // by material index, the default last
 };
 
-Measurement measureFaces(const Mesh& mesh, UpAxis up, std::size_t first, std::size_t last) {
+// Marks in `whole` (when given) the faces that are kept as they are.
+Measurement measureFaces(const Mesh& mesh, UpAxis up, std::size_t first, std::size_t last,
+                         std::uint8_t* whole) {
     Measurement m;
     m.usedMaterials.assign(mesh.materials.size() + 1, 0);
     m.counts = cutFaces(
         mesh, up, first, last, [&](std::span<const Vector3> polygon, std::uint32_t faceIndex) {
             ++m.polygons;
+            if (whole != nullptr && polygon.size() == mesh.faces[faceIndex].count) {
+                whole[faceIndex] = 1;
+            }
             for (const Vector3& v : polygon) {
                 include(m.bounds, v);
             }
@@ -139,13 +111,13 @@ Measurement measureFaces(const Mesh& mesh, UpAxis up, std::size_t first, std::si
     return m;
 }
 
-Measurement measure(const Mesh& mesh, UpAxis up) {
+Measurement measure(const Mesh& mesh, UpAxis up, std::uint8_t* whole) {
     const std::size_t faces = mesh.faces.size();
     const unsigned parts = faces < PARALLEL_FACES ? 1 : importThreads();
     std::vector<Measurement> measured(parts);
     runParts(parts, [&](unsigned part) {
         measured[part] = measureFaces(mesh, up, partStart(faces, part, parts),
-                                      partStart(faces, part + 1, parts));
+                                      partStart(faces, part + 1, parts), whole);
     });
     Measurement all = std::move(measured[0]);
     for (unsigned part = 1; part < parts; ++part) {
@@ -165,20 +137,27 @@ Measurement measure(const Mesh& mesh, UpAxis up) {
 Mesh readModel(const std::filesystem::path& path, const std::string& name, ModelWarnings& warnings,
                const ReadProgress& progress) {
     std::string why;
-    const std::string bytes = readWholeFile(path, why);
+    const bool ply = lowerExtension(path) == ".ply";
+    ObjStatementCounter counted;
+    const FileBytes file = FileBytes::read(path, why, [&](std::string_view textSoFar) {
+        if (!ply) {
+            counted.count(textSoFar);
+        }
+    });
     if (!why.empty()) {
         throw ModelError(name, {}, "cannot read: " + why);
     }
-    if (lowerExtension(path) == ".ply") {
+    const std::string_view bytes = file.text();
+    if (ply) {
         return readPly(bytes, name, warnings, progress);
     }
     const std::filesystem::path folder = path.parent_path();
     const MaterialLibraryLoader loadLibrary = [&folder](const std::string& library,
                                                         std::string& reason) {
-        std::optional<std::string> text = readWholeFile(folder / library, reason);
-        return reason.empty() ? text : std::nullopt;
+        const FileBytes text = FileBytes::read(folder / library, reason);
+        return reason.empty() ? std::optional<std::string>(text.text()) : std::nullopt;
     };
-    return readObj(bytes, name, loadLibrary, warnings, progress);
+    return readObj(bytes, name, loadLibrary, warnings, progress, counted);
 }
 
 } // namespace
@@ -189,15 +168,21 @@ Material defaultModelMaterial() {
 
 namespace {
 
-// The summary, the warnings and the frame (camera, lights, floor) of a mesh.
+// The summary, the warnings and the frame (camera, lights, floor) of a mesh;
+// with `wholeFaces`, which faces are kept as they are.
 void prepare(const Mesh& mesh, const ImportOptions& options, std::string_view fileName,
-             ImportSummary& summary, std::vector<std::string>& warnings, Scene& scene) {
+             ImportSummary& summary, std::vector<std::string>& warnings, Scene& scene,
+             std::vector<std::uint8_t>* wholeFaces = nullptr) {
     summary.vertices = mesh.positions.size();
     summary.faces = mesh.faces.size();
     summary.vertexColours = !mesh.faceColours.empty();
 
     // The frame and the floor come first in the scene and depend on the bounds.
-    const Measurement measured = measure(mesh, options.up);
+    if (wholeFaces != nullptr) {
+        wholeFaces->assign(mesh.faces.size(), 0);
+    }
+    const Measurement measured =
+        measure(mesh, options.up, wholeFaces != nullptr ? wholeFaces->data() : nullptr);
     summary.polygons = measured.polygons;
     summary.triangulated = measured.counts.triangulated;
     summary.dropped = measured.counts.dropped;
@@ -235,7 +220,8 @@ void prepare(const Mesh& mesh, const ImportOptions& options, std::string_view fi
 PreparedModel prepareMesh(Mesh mesh, const ImportOptions& options, std::string_view fileName) {
     PreparedModel model;
     model.mesh = std::move(mesh);
-    prepare(model.mesh, options, fileName, model.summary, model.warnings, model.frame);
+    prepare(model.mesh, options, fileName, model.summary, model.warnings, model.frame,
+            &model.wholeFaces);
     return model;
 }
 

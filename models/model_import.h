@@ -51,6 +51,7 @@ struct PreparedModel {
     ImportSummary summary;
     std::vector<std::string> warnings;
     Scene frame;
+    std::vector<std::uint8_t> wholeFaces; // by face: 1 when it is written as it is, uncut
 };
 
 // Throws ModelError (naming `fileName`) when no face is left to render.
@@ -79,7 +80,8 @@ void writeImportedScene(const ImportedModel& model, const ImportOptions& options
 
 // The same text as importMesh then writeImportedScene give, written straight from
 // the mesh: each vertex's text is made once, and the faces' records are made in
-// parts on `threads` threads and handed to the writer in order.
+// parts on `threads` threads and handed to the writer in order. The options are
+// those the model was prepared with.
 void writePreparedModel(const PreparedModel& model, const ImportOptions& options,
                         std::string_view sourceName, SceneWriter& writer,
                         unsigned threads = importThreads());

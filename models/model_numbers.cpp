@@ -59,19 +59,25 @@ double strtodInCLocale(std::string_view text) {
 
 } // namespace
 
+// from_chars takes exactly the texts of that form (and "inf" and "nan", which
+// are not finite), so the text is not checked twice; only a sign of its own it
+// does not take.
 std::optional<double> parseDecimal(std::string_view text) {
-    if (!isDecimalText(text)) {
-        return std::nullopt;
-    }
     std::string_view digits = text;
-    if (digits.front() == '+') {
+    if (digits.starts_with('+')) {
         digits.remove_prefix(1);
+        if (digits.starts_with('-')) {
+            return std::nullopt;
+        }
     }
     double value = 0.0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (end != digits.data() + digits.size()) {
+        return std::nullopt;
+    }
     if (ec == std::errc::result_out_of_range) {
         value = strtodInCLocale(digits);
-    } else if (ec != std::errc() || end != digits.data() + digits.size()) {
+    } else if (ec != std::errc()) {
         return std::nullopt;
     }
     if (!std::isfinite(value)) {
@@ -81,6 +87,20 @@ std::optional<double> parseDecimal(std::string_view text) {
 }
 
 std::optional<std::int64_t> parseInteger(std::string_view text) {
+    // Most are short runs of digits, which cannot overflow.
+    constexpr std::size_t SAFE_DIGITS = 18;
+    if (!text.empty() && text.size() <= SAFE_DIGITS) {
+        std::uint64_t value = 0;
+        bool digits = true;
+        for (const char c : text) {
+            const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
+            digits = digits && digit < 10;
+            value = value * 10 + digit;
+        }
+        if (digits) {
+            return static_cast<std::int64_t>(value);
+        }
+    }
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
         if (!text.empty() && text.front() == '-') {

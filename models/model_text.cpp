@@ -1,6 +1,7 @@
 // An imported model's scene text straight from its mesh: each vertex's text made
 // once, the faces' records made in chunks on several threads, written in order.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <thread>
 
 #include "models/model_import.h"
+#include "scene/record_layout.h"
 
 namespace rt {
 
@@ -16,6 +18,54 @@ namespace {
 constexpr std::size_t CHUNK_FACES = 8192;
 // Fewer vertices than this are written on one thread.
 constexpr std::size_t PARALLEL_VERTICES = 1 << 14;
+// Vertex texts are copied in blocks of this many bytes; each text made here has
+// as many readable bytes after it.
+constexpr std::size_t COPY_BLOCK = 16;
+
+// Copies `text` a block at a time, so that a short copy is a few moves rather
+// than a call: reads and writes up to COPY_BLOCK - 1 bytes beyond its end.
+char* copyInBlocks(char* out, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); i += COPY_BLOCK) {
+        std::memcpy(out + i, text.data() + i, COPY_BLOCK);
+    }
+    return out + text.size();
+}
+
+// Views of the texts that end at `ends` in `text`, taken once it no longer moves
+// (the padding that block copies read past the last one is added first).
+template <typename Views>
+void takeViews(std::string& text, std::span<const std::size_t> ends, Views& views) {
+    text.append(COPY_BLOCK, ' ');
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        views[i] = std::string_view(text).substr(start, ends[i] - start);
+        start = ends[i];
+    }
+}
+
+// A chunk's records. Its bytes are written in place and only grow, so that a
+// buffer used again is neither filled with zeros nor searched for room again.
+class ChunkText {
+public:
+    void clear() { used_ = 0; }
+
+    // Room for `bytes` more at the end of the text.
+    char* room(std::size_t bytes) {
+        if (used_ + bytes > bytes_.size()) {
+            bytes_.resize(std::max(2 * bytes_.size(), used_ + bytes));
+        }
+        return bytes_.data() + used_;
+    }
+
+    // The text now ends at `end`, within the room asked for.
+    void grewTo(const char* end) { used_ = static_cast<std::size_t>(end - bytes_.data()); }
+
+    std::string_view text() const { return {bytes_.data(), used_}; }
+
+private:
+    std::string bytes_;
+    std::size_t used_ = 0;
+};
 
 // Each vertex's text in the scene's axes, as every record writes a vector.
 class VertexTexts {
@@ -42,12 +92,9 @@ private:
             SceneWriter::appendVectorText(text, upright(mesh.positions[i], up));
             ends.push_back(text.size());
         }
-        // The views are taken once the text no longer moves.
-        std::size_t start = 0;
-        for (std::size_t i = first; i < last; ++i) {
-            views_[i] = std::string_view(text).substr(start, ends[i - first] - start);
-            start = ends[i - first];
-        }
+        std::span<std::string_view> views(views_.begin() + static_cast<std::ptrdiff_t>(first),
+                                          last - first);
+        takeViews(text, ends, views);
     }
 
     std::vector<std::string> parts_;
@@ -62,8 +109,10 @@ bool sameBits(const Material& a, const Material& b) {
 // several threads can use one.
 class RecordMaker {
 public:
-    RecordMaker(const Mesh& mesh, const ImportOptions& options, unsigned threads)
-        : mesh_(mesh), options_(options), vertices_(mesh, options.up, threads) {
+    RecordMaker(const PreparedModel& model, const ImportOptions& options, unsigned threads)
+        : mesh_(model.mesh), wholeFaces_(model.wholeFaces), options_(options),
+          vertices_(model.mesh, options.up, threads) {
+        const Mesh& mesh = model.mesh;
         for (const MeshMaterial& m : mesh.materials) {
             materials_.push_back(resolveMaterial(m, options.material));
         }
@@ -74,38 +123,30 @@ public:
         }
     }
 
-    // The records of faces [first, last), in place of what `text` held.
-    void make(std::size_t first, std::size_t last, std::string& text) const {
+    // The records of faces [first, last), in place of what `text` held. A face
+    // kept as it is needs no cutting again: its record is its vertices' texts.
+    void make(std::size_t first, std::size_t last, ChunkText& text) const {
         text.clear();
         ColourCache colours;
-        std::string cornerText;
-        std::vector<std::size_t> cornerEnds;
         std::vector<std::string_view> corners;
-        cutFaces(mesh_, options_.up, first, last,
-                 [&](std::span<const Vector3> polygon, std::uint32_t faceIndex) {
-                     const MeshFace& face = mesh_.faces[faceIndex];
-                     corners.clear();
-                     if (polygon.size() == face.count) {
-                         for (std::uint32_t k = 0; k < face.count; ++k) {
-                             corners.push_back(vertices_[mesh_.indices[face.firstIndex + k]]);
-                         }
-                     } else { // a piece of a face that was cut
-                         cornerText.clear();
-                         cornerEnds.clear();
-                         for (const Vector3& corner : polygon) {
-                             SceneWriter::appendVectorText(cornerText, corner);
-                             cornerEnds.push_back(cornerText.size());
-                         }
-                         std::size_t start = 0;
-                         for (const std::size_t end : cornerEnds) {
-                             corners.push_back(
-                                 std::string_view(cornerText).substr(start, end - start));
-                             start = end;
-                         }
-                     }
-                     SceneWriter::appendPolygonRecord(text, corners,
-                                                      materialText(face, faceIndex, colours));
-                 });
+        for (std::size_t f = first; f < last;) {
+            if (wholeFaces_[f] == 0) {
+                const std::size_t cutEnd = static_cast<std::size_t>(
+                    std::find(wholeFaces_.begin() + static_cast<std::ptrdiff_t>(f),
+                              wholeFaces_.begin() + static_cast<std::ptrdiff_t>(last), 1) -
+                    wholeFaces_.begin());
+                makeCut(f, cutEnd, text, colours);
+                f = cutEnd;
+                continue;
+            }
+            const MeshFace& face = mesh_.faces[f];
+            corners.resize(face.count);
+            for (std::uint32_t k = 0; k < face.count; ++k) {
+                corners[k] = vertices_[mesh_.indices[face.firstIndex + k]];
+            }
+            appendRecord(text, corners, materialText(face, static_cast<std::uint32_t>(f), colours));
+            ++f;
+        }
     }
 
     // Whether every number the records hold can be written.
@@ -123,6 +164,27 @@ public:
     }
 
 private:
+    // The record SceneWriter::appendPolygonRecord makes of these texts.
+    static void appendRecord(ChunkText& text, std::span<const std::string_view> corners,
+                             std::string_view material) {
+        constexpr std::string_view WORD = recordWord(RecordKind::Polygon);
+        constexpr std::size_t COUNT_DIGITS = 20;
+        std::size_t bytes = WORD.size() + COUNT_DIGITS + material.size() + 1 + COPY_BLOCK;
+        for (const std::string_view corner : corners) {
+            bytes += 1 + corner.size();
+        }
+        char* out = text.room(bytes);
+        out = std::copy(WORD.begin(), WORD.end(), out);
+        out = std::to_chars(out, out + COUNT_DIGITS, corners.size()).ptr;
+        for (const std::string_view corner : corners) {
+            *out++ = ' ';
+            out = copyInBlocks(out, corner);
+        }
+        out = std::copy(material.begin(), material.end(), out);
+        *out++ = '\n';
+        text.grewTo(out);
+    }
+
     // Faces coloured per vertex repeat few colours in a row: the texts of recent
     // coloured materials are kept.
     struct ColourCache {
@@ -143,6 +205,26 @@ private:
             return static_cast<std::size_t>(mixed >> 56) & (SIZE - 1);
         }
     };
+
+    // The pieces of faces [first, last), none kept as it is; dropped faces give none.
+    void makeCut(std::size_t first, std::size_t last, ChunkText& text, ColourCache& colours) const {
+        std::string cornerText;
+        std::vector<std::size_t> cornerEnds;
+        std::vector<std::string_view> corners;
+        cutFaces(mesh_, options_.up, first, last,
+                 [&](std::span<const Vector3> polygon, std::uint32_t faceIndex) {
+                     cornerText.clear();
+                     cornerEnds.clear();
+                     for (const Vector3& corner : polygon) {
+                         SceneWriter::appendVectorText(cornerText, corner);
+                         cornerEnds.push_back(cornerText.size());
+                     }
+                     corners.resize(polygon.size());
+                     takeViews(cornerText, cornerEnds, corners);
+                     appendRecord(text, corners,
+                                  materialText(mesh_.faces[faceIndex], faceIndex, colours));
+                 });
+    }
 
     std::size_t materialIndex(const MeshFace& face) const {
         return face.material == DEFAULT_MATERIAL ? materials_.size() - 1 : face.material;
@@ -168,6 +250,7 @@ private:
     }
 
     const Mesh& mesh_;
+    const std::vector<std::uint8_t>& wholeFaces_;
     const ImportOptions& options_;
     VertexTexts vertices_;
     std::vector<Material> materials_;
@@ -204,10 +287,10 @@ public:
 
     void writeAll(SceneWriter& writer) {
         if (workers_.empty()) {
-            std::string text;
+            ChunkText text;
             for (std::size_t k = 0; k < chunks_ && writer.error().empty(); ++k) {
                 makeChunk(k, text);
-                writer.records(text);
+                writer.records(text.text());
             }
             return;
         }
@@ -220,7 +303,7 @@ public:
                     std::rethrow_exception(failure_);
                 }
             }
-            writer.records(slots_[slot]); // the slot is this thread's until given back
+            writer.records(slots_[slot].text()); // the slot is this thread's until given back
             {
                 const std::lock_guard lock(mutex_);
                 ready_[slot] = 0;
@@ -231,7 +314,7 @@ public:
     }
 
 private:
-    void makeChunk(std::size_t k, std::string& text) const {
+    void makeChunk(std::size_t k, ChunkText& text) const {
         maker_.make(k * CHUNK_FACES, std::min(faces_, (k + 1) * CHUNK_FACES), text);
     }
 
@@ -266,7 +349,7 @@ private:
     const std::size_t faces_;
     const std::size_t chunks_;
     const std::size_t window_;
-    std::vector<std::string> slots_;
+    std::vector<ChunkText> slots_;
     std::vector<char> ready_;
     std::vector<std::thread> workers_;
     std::mutex mutex_;
@@ -281,7 +364,7 @@ private:
 
 void writePreparedModel(const PreparedModel& model, const ImportOptions& options,
                         std::string_view sourceName, SceneWriter& writer, unsigned threads) {
-    const RecordMaker maker(model.mesh, options, threads);
+    const RecordMaker maker(model, options, threads);
     if (!maker.writable()) {
         // The writer names the number it cannot write, as it does for any scene.
         const ImportedModel imported = importMesh(model.mesh, options, sourceName);

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -37,34 +40,34 @@ std::string joined(const std::vector<Word>& words, std::size_t first) {
     return text;
 }
 
-// Lines that start with "v " and "f ": the vertices and faces of most files (an
-// estimate: whatever else the text holds is read all the same).
-struct TextCounts {
-    std::size_t vertices = 0;
-    std::size_t faces = 0;
-};
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
 
-TextCounts countStatements(std::string_view text) {
-    TextCounts counts;
-    const char* line = text.data();
-    const char* const end = text.data() + text.size();
-    while (end - line >= 2) {
-        if (line[1] == ' ' || line[1] == '\t') {
-            counts.vertices += line[0] == 'v' ? 1 : 0;
-            counts.faces += line[0] == 'f' ? 1 : 0;
-        }
-        const void* lineEnd = std::memchr(line, '\n', static_cast<std::size_t>(end - line));
-        if (lineEnd == nullptr) {
-            break;
-        }
-        line = static_cast<const char*>(lineEnd) + 1;
+const char* skipBlanks(const char* p, const char* end) {
+    while (p < end && isBlank(*p)) {
+        ++p;
     }
-    // No more than the shortest whole statements ("v 0 0 0", "f 1 2 3") that
-    // fit: never more room than a valid file of this size needs.
-    constexpr std::size_t SHORTEST = 8;
-    counts.vertices = std::min(counts.vertices, text.size() / SHORTEST);
-    counts.faces = std::min(counts.faces, text.size() / SHORTEST);
-    return counts;
+    return p;
+}
+
+bool atWordEnd(const char* p, const char* end) {
+    return p == end || isBlank(*p) || *p == '\n';
+}
+
+// Up to nine digits, a position index that always fits; nothing for no digits.
+std::optional<std::uint32_t> plainDigits(const char*& p, const char* end) {
+    constexpr std::ptrdiff_t MOST_DIGITS = 9;
+    const char* const start = p;
+    std::uint32_t value = 0;
+    while (p < end && static_cast<unsigned>(*p - '0') < 10 && p - start < MOST_DIGITS) {
+        value = value * 10 + static_cast<std::uint32_t>(*p - '0');
+        ++p;
+    }
+    if (p == start || (p < end && static_cast<unsigned>(*p - '0') < 10)) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 class ObjReader {
@@ -73,11 +76,15 @@ public:
               ModelWarnings& warnings)
         : fileName_(fileName), loadLibrary_(loadLibrary), warnings_(warnings) {}
 
-    // Room for what the text holds, so that the mesh's arrays grow once.
-    void expect(const TextCounts& counts) {
-        mesh_.positions.reserve(counts.vertices);
-        mesh_.faces.reserve(counts.faces);
-        mesh_.indices.reserve(3 * counts.faces);
+    // Room for what the text holds, so that the mesh's arrays grow once; no
+    // more than the shortest whole statements ("v 0 0 0", "f 1 2 3") that fit,
+    // never more than a valid text of this size needs.
+    void expect(const ObjStatementCounter& counted, std::size_t textSize) {
+        constexpr std::size_t SHORTEST = 8;
+        const std::size_t faces = std::min(counted.faces(), textSize / SHORTEST);
+        mesh_.positions.reserve(std::min(counted.vertices(), textSize / SHORTEST));
+        mesh_.faces.reserve(faces);
+        mesh_.indices.reserve(3 * faces);
     }
 
     void statement(const std::vector<Word>& words) {
@@ -97,6 +104,25 @@ public:
         } else {
             note(ignored_, drawsNothing(keyword) ? std::string(keyword) : quoted(keyword));
         }
+    }
+
+    // Most lines of a large file are vertices of three numbers and faces of
+    // positive indices; such a line is read here without cutting it into words.
+    // Returns the length of the line read, up to its line end, or 0 for any other
+    // line (an unusual or a wrong one), which is then read word by word.
+    std::size_t plainLine(std::string_view text, std::uint64_t line) {
+        if (text.size() < 2 || !isBlank(text[1])) {
+            return 0;
+        }
+        const char* const begin = text.data();
+        const char* const end = begin + text.size();
+        const char* lineEnd = nullptr;
+        if (text[0] == 'v') {
+            lineEnd = plainVertex(begin + 1, end);
+        } else if (text[0] == 'f') {
+            lineEnd = plainFace(begin + 1, end, line);
+        }
+        return lineEnd == nullptr ? 0 : static_cast<std::size_t>(lineEnd - begin);
     }
 
     Mesh finish() {
@@ -150,6 +176,72 @@ private:
         }
     }
 
+    // Three finite numbers and the line end: where the line ends, or nullptr.
+    const char* plainVertex(const char* p, const char* end) {
+        if (mesh_.positions.size() >= std::numeric_limits<std::uint32_t>::max() - 1) {
+            return nullptr;
+        }
+        double xyz[3];
+        for (double& value : xyz) {
+            p = skipBlanks(p, end);
+            const auto [next, ec] = std::from_chars(p, end, value);
+            if (ec != std::errc() || next == p || !atWordEnd(next, end) || !std::isfinite(value)) {
+                return nullptr;
+            }
+            p = next;
+        }
+        p = skipBlanks(p, end);
+        if (p != end && *p != '\n') {
+            return nullptr;
+        }
+        mesh_.positions.push_back({xyz[0], xyz[1], xyz[2]});
+        return p;
+    }
+
+    // Corners "v", "v/vt", "v//vn" or "v/vt/vn" of plain digits, v from 1 on, and
+    // the line end: where the line ends, or nullptr (with nothing kept).
+    const char* plainFace(const char* p, const char* end, std::uint64_t line) {
+        const std::size_t first = mesh_.indices.size();
+        const auto undo = [&] {
+            mesh_.indices.resize(first);
+            return nullptr;
+        };
+        for (p = skipBlanks(p, end); p != end && *p != '\n'; p = skipBlanks(p, end)) {
+            const std::optional<std::uint32_t> index = plainDigits(p, end);
+            if (!index || *index == 0) {
+                return undo();
+            }
+            if (p < end && *p == '/') {
+                ++p;
+                const bool texture = plainDigits(p, end).has_value();
+                if (p < end && *p == '/') {
+                    ++p;
+                    if (!plainDigits(p, end)) {
+                        return undo();
+                    }
+                } else if (!texture) {
+                    return undo();
+                }
+            }
+            if (!atWordEnd(p, end)) {
+                return undo();
+            }
+            mesh_.indices.push_back(*index - 1);
+            largestIndex_ = std::max(largestIndex_, *index - 1);
+        }
+        const std::size_t count = mesh_.indices.size() - first;
+        if (count == 0 || mesh_.indices.size() + 1 >= std::numeric_limits<std::uint32_t>::max()) {
+            return undo();
+        }
+        MeshFace f;
+        f.firstIndex = static_cast<std::uint32_t>(first);
+        f.count = static_cast<std::uint32_t>(count);
+        f.material = currentMaterial_;
+        f.place = ModelPlace::line(line);
+        mesh_.faces.push_back(f);
+        return p;
+    }
+
     // "v", "v/vt", "v//vn" or "v/vt/vn": the position index, 0-based.
     std::uint32_t faceIndex(const Word& word) {
         const std::string_view text = word.text;
@@ -178,6 +270,7 @@ private:
             tooLarge_.push_back({*index, word.line});
             return std::numeric_limits<std::uint32_t>::max();
         }
+        largestIndex_ = std::max(largestIndex_, static_cast<std::uint32_t>(*index - 1));
         return static_cast<std::uint32_t>(*index - 1);
     }
 
@@ -271,6 +364,9 @@ private:
 
     void checkIndices() const {
         const std::uint64_t count = mesh_.positions.size();
+        if (tooLarge_.empty() && (mesh_.indices.empty() || largestIndex_ < count)) {
+            return; // no index to look for
+        }
         const auto outOfRange = [&](std::int64_t index, std::uint64_t line) {
             fail(line, "face index " + std::to_string(index) + " out of range (the file has " +
                            std::to_string(count) + " vertices)");
@@ -300,6 +396,9 @@ private:
     // Faces name materials by the order of first use; this maps them to the
     // libraries' materials, an unknown name to the default.
     void resolveMaterials() {
+        if (usedNames_.empty()) {
+            return; // every face has the default material
+        }
         std::vector<std::uint32_t> resolved(usedNames_.size(), DEFAULT_MATERIAL);
         std::vector<std::string> unknown;
         for (std::size_t i = 0; i < usedNames_.size(); ++i) {
@@ -355,9 +454,47 @@ private:
     std::vector<std::string> ignored_;
     std::vector<Word> vertexColours_;
     std::vector<LargeIndex> tooLarge_;
+    std::uint32_t largestIndex_ = 0; // of the positive indices, 0-based, but for tooLarge_
 };
 
 } // namespace
+
+// One test per byte and no branch, so that the compiler can make it vector code.
+void ObjStatementCounter::count(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    const auto startsWith = [&](std::size_t line, unsigned char keyword) {
+        return static_cast<unsigned>(bytes[line] == keyword) &
+               static_cast<unsigned>(bytes[line + 1] == ' ' || bytes[line + 1] == '\t');
+    };
+    if (!firstLineCounted_) {
+        constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+        const std::size_t first = text.starts_with(BYTE_ORDER_MARK) ? 3 : 0;
+        // Part of a byte order mark may be all that was read yet.
+        if (size < first + 2 || BYTE_ORDER_MARK.starts_with(text)) {
+            return;
+        }
+        vertices_ += startsWith(first, 'v');
+        faces_ += startsWith(first, 'f');
+        firstLineCounted_ = true;
+    }
+    // Blocks short enough for 8-bit sums (a line takes at least three bytes),
+    // which the vector code adds without widening them.
+    constexpr std::size_t BLOCK = 512;
+    for (std::size_t block = counted_; block + 2 < size; block += BLOCK) {
+        const std::size_t last = std::min(size - 2, block + BLOCK);
+        std::uint8_t vertices = 0;
+        std::uint8_t faces = 0;
+        for (std::size_t i = block; i < last; ++i) {
+            const unsigned lineEnd = bytes[i] == '\n';
+            vertices = static_cast<std::uint8_t>(vertices + (lineEnd & startsWith(i + 1, 'v')));
+            faces = static_cast<std::uint8_t>(faces + (lineEnd & startsWith(i + 1, 'f')));
+        }
+        vertices_ += vertices;
+        faces_ += faces;
+        counted_ = last;
+    }
+}
 
 std::string_view checkedText(std::string_view text, std::string_view fileName) {
     if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") ||
@@ -373,15 +510,22 @@ std::string_view checkedText(std::string_view text, std::string_view fileName) {
 
 Mesh readObj(std::string_view text, std::string_view fileName,
              const MaterialLibraryLoader& loadLibrary, ModelWarnings& warnings,
-             const ReadProgress& progress) {
+             const ReadProgress& progress, ObjStatementCounter counted) {
     const std::string_view body = checkedText(text, fileName);
     TextStatements statements(body);
     ObjReader reader(fileName, loadLibrary, warnings);
-    reader.expect(countStatements(body));
+    counted.count(text);
+    reader.expect(counted, body.size());
     std::vector<Word> words;
     std::size_t nextReport = PROGRESS_STEP;
-    while (statements.next(words)) {
-        reader.statement(words);
+    for (;;) {
+        if (const std::size_t plain = reader.plainLine(statements.ahead(), statements.line())) {
+            statements.skipLine(plain);
+        } else if (statements.next(words)) {
+            reader.statement(words);
+        } else {
+            break;
+        }
         if (progress && statements.position() >= nextReport) {
             progress(statements.position(), body.size());
             nextReport = statements.position() + PROGRESS_STEP;

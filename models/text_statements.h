@@ -2,8 +2,11 @@
 // separated words, each with its line, "#" comments, a backslash that joins lines.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -24,8 +27,19 @@ public:
     // Characters read so far, for a progress bar.
     std::size_t position() const { return pos_; }
 
+    // For a reader that takes a plain line by itself: the text from the next
+    // statement's line on, that line's number, and a step past its first
+    // `length` bytes and the line end that follows them.
+    std::string_view ahead() const { return text_.substr(pos_); }
+    std::uint64_t line() const { return line_; }
+    void skipLine(std::size_t length) {
+        pos_ = std::min(text_.size(), pos_ + length + 1);
+        ++line_;
+    }
+
 private:
     bool atLineJoin() const;
+    std::size_t wordEnd(std::size_t pos) const;
 
     std::string_view text_;
     std::size_t pos_ = 0;
@@ -53,6 +67,36 @@ inline bool TextStatements::atLineJoin() const {
     return rest.starts_with('\n') || rest.starts_with("\r\n");
 }
 
+// The first byte from `pos` on that may end a word. Eight bytes at a time: the
+// first byte below '!' or equal to '\\' is found exactly by the carry-free test
+// for a byte below a bound (the bytes after it may be marked wrongly).
+inline std::size_t TextStatements::wordEnd(std::size_t pos) const {
+    constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+    constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
+    if constexpr (std::endian::native == std::endian::little) {
+        while (pos + 8 <= text_.size()) {
+            std::uint64_t bytes = 0;
+            std::memcpy(&bytes, text_.data() + pos, sizeof bytes);
+            const std::uint64_t backslashes = bytes ^ (ONES * '\\');
+            const std::uint64_t marked =
+                (((bytes - ONES * '!') & ~bytes) | ((backslashes - ONES) & ~backslashes)) & HIGH;
+            if (marked == 0) {
+                pos += 8;
+                continue;
+            }
+            pos += static_cast<std::size_t>(std::countr_zero(marked)) / 8;
+            if (mayEndWord(text_[pos])) {
+                return pos;
+            }
+            ++pos; // another control character: part of the word
+        }
+    }
+    while (pos < text_.size() && !mayEndWord(text_[pos])) {
+        ++pos;
+    }
+    return pos;
+}
+
 inline bool TextStatements::next(std::vector<Word>& words) {
     words.clear();
     while (pos_ < text_.size()) {
@@ -74,9 +118,7 @@ inline bool TextStatements::next(std::vector<Word>& words) {
         } else {
             const std::size_t start = pos_;
             for (;;) {
-                while (pos_ < text_.size() && !mayEndWord(text_[pos_])) {
-                    ++pos_;
-                }
+                pos_ = wordEnd(pos_);
                 if (pos_ < text_.size() && text_[pos_] == '\\' && !atLineJoin()) {
                     ++pos_; // a backslash inside a word is part of it
                     continue;

@@ -58,6 +58,9 @@ TEST(ObjReader, LayoutOfTheTextChangesNothing) {
                                 "v 0 1 0\ns off\nf 1 2 3\n"},
         {"tabs and blank lines", "\n\tv\t0 0   0\n\nv 1 0 0\nv 0 1 0\n\nf  1\t2 3  \n"},
         {"UTF-8 byte order mark", "\xEF\xBB\xBFv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},
+        {"other spellings of the numbers",
+         "v 0e0 -0.0 +0\nv 1. .0 00\nv 0 1E0 0 1\nf 001 2/7 3//7"},
+        {"blanks of every kind", "v\f0\v0\r0\nv 1 0 0\t\nv 0 1 0 \r\nf 1\v2\f3\r\n"},
     };
     const Mesh expected = test::readObjText(plain).mesh;
     for (const auto& c : cases) {
@@ -113,6 +116,17 @@ TEST(ObjReader, ErrorsNameTheLine) {
                                                   "found '3x'"},
         {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3/a\n",
          "model.obj:4: error: expected a face index, found '3/a'"},
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3//\n",
+         "model.obj:4: error: expected a face index, found '3//'"},
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/1/1/1 2 3\n",
+         "model.obj:4: error: expected a face index, found '1/1/1/1'"},
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3/+1\n", ""},
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 0003\nf 1 2 0000000004\n",
+         "model.obj:5: error: face index 4 out of range (the file has 3 vertices)"},
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3#\n",
+         "model.obj:4: error: expected a face index, found '3#'"},
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0 0x1\n", "model.obj:3: error: expected a number, found '0x1'"},
+        {"v 0 0 0\nv 1 0 0\nv 0 1 1e\n", "model.obj:3: error: expected a number, found '1e'"},
         {"v 0 0 0\nv 1 0\n", "model.obj:2: error: a vertex needs three coordinates"},
         {"v 0 0 zero\n", "model.obj:1: error: expected a number, found 'zero'"},
         {"v 0 nan 0\n", "model.obj:1: error: coordinate 'nan' is not a finite number"},
@@ -215,6 +229,29 @@ TEST(MtlReader, ErrorsNameTheLibraryAndLineAndCostOnlyItsMaterials) {
             << c.library;
         ASSERT_EQ(read.mesh.faces.size(), 1u);
         EXPECT_EQ(read.mesh.faces[0].material, DEFAULT_MATERIAL);
+    }
+}
+
+} // namespace
+} // namespace rt
+
+namespace rt {
+namespace {
+
+// The room made for a text read from a file in parts is the room made for it whole.
+TEST(ObjStatementCounter, CountsTheSameLinesInPartsAsWhole) {
+    const std::string text = "\xEF\xBB\xBFv 0 0 0\r\nv\t1 0 0\nvt 0 0\nvn 0 0 1\n# v 1 2 3\n"
+                             "f 1 2 3\nfo 1 2 3\n\nf\t1 2 3\nv 0 1 0\nusemtl f x\nf 1 2 3";
+    ObjStatementCounter whole;
+    whole.count(text);
+    EXPECT_EQ(whole.vertices(), 3u);
+    EXPECT_EQ(whole.faces(), 3u);
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        ObjStatementCounter parts;
+        parts.count(std::string_view(text).substr(0, cut));
+        parts.count(text);
+        EXPECT_EQ(parts.vertices(), 3u) << cut;
+        EXPECT_EQ(parts.faces(), 3u) << cut;
     }
 }
 
