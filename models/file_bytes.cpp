@@ -109,7 +109,8 @@ FileBytes FileBytes::read(const std::filesystem::path& path, std::string& why,
             continue;
         }
         if (got < 0) {
-            why = "the read failed";
+            why = std::strerror(errno);
+            bytes.release(); // no part of a file is taken for the whole
             return bytes;
         }
         if (got == 0) {

@@ -1,6 +1,8 @@
 // raytracer-import run as users run it: the scene it writes, its one summary
 // line, its exit statuses (2 for the command line, 1 for the model), no output
 // file touched by a failure; and raytracer-render rendering a model directly.
+#include <filesystem>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -102,6 +104,10 @@ TEST(Import, FailuresSayWhyAndTouchNothing) {
          {"gone.ply", "-o", "out.txt"},
          1,
          "gone.ply: error: cannot read: No such file or directory\n"},
+        {"read fails midway",
+         {"unreadable.obj", "-o", "out.txt"},
+         1,
+         "unreadable.obj: error: cannot read: Input/output error\n"},
         {"no faces", {"points.obj", "-o", "out.txt"}, 1, "points.obj: error: no faces to render\n"},
         {"output in no folder",
          {"square.obj", "-o", "nowhere/out.txt"},
@@ -113,6 +119,8 @@ TEST(Import, FailuresSayWhyAndTouchNothing) {
         folder.write("square.obj", SQUARE_OBJ);
         folder.write("bad.obj", "v 0 0 0\nv 1 0 0\nf 1 2 9\n");
         folder.write("points.obj", "v 0 0 0\nv 1 0 0\n");
+        // Opens, then fails on the first read: the start of the importer's address space.
+        std::filesystem::create_symlink("/proc/self/mem", folder / "unreadable.obj");
         folder.write("out.txt", PRECIOUS);
         const auto before = folder.names();
         const ProgramResult result = runImport(c.arguments, folder);
