@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
+#include <type_traits>
 
 #include "models/model_numbers.h"
 
@@ -73,6 +75,47 @@ double fullIntensity(Type type) {
     default:
         return 1.0;
     }
+}
+
+// A binary scalar of one type and byte order, widened exactly; chosen once per
+// property so that a run of records is read without a choice per value.
+using ScalarLoad = double (*)(const char*);
+
+template <typename T, bool Swap> T loadRaw(const char* at) {
+    unsigned char raw[sizeof(T)];
+    std::memcpy(raw, at, sizeof(T));
+    if constexpr (Swap) {
+        std::reverse(raw, raw + sizeof(T));
+    }
+    T value;
+    std::memcpy(&value, raw, sizeof(T));
+    return value;
+}
+
+template <typename T, bool Swap> double loadScalar(const char* at) {
+    return static_cast<double>(loadRaw<T, Swap>(at));
+}
+
+template <bool Swap> ScalarLoad scalarLoadOf(Type type) {
+    switch (type) {
+    case Type::Int8:
+        return loadScalar<std::int8_t, Swap>;
+    case Type::UInt8:
+        return loadScalar<std::uint8_t, Swap>;
+    case Type::Int16:
+        return loadScalar<std::int16_t, Swap>;
+    case Type::UInt16:
+        return loadScalar<std::uint16_t, Swap>;
+    case Type::Int32:
+        return loadScalar<std::int32_t, Swap>;
+    case Type::UInt32:
+        return loadScalar<std::uint32_t, Swap>;
+    case Type::Float32:
+        return loadScalar<float, Swap>;
+    case Type::Float64:
+        return loadScalar<double, Swap>;
+    }
+    return loadScalar<std::uint8_t, Swap>;
 }
 
 struct Property {
@@ -310,43 +353,21 @@ public:
     void advance(std::size_t size) { pos_ += size; }
     bool isBinary() const { return format_ != Format::Ascii; }
 
-    // A binary value of the body's byte order, widened exactly.
-    double decode(Type type, const char* at) const {
-        unsigned char raw[8];
-        const std::size_t size = sizeOf(type);
-        std::memcpy(raw, at, size);
-        const bool fileIsLittle = format_ == Format::BinaryLittleEndian;
-        if (fileIsLittle != (std::endian::native == std::endian::little)) {
-            std::reverse(raw, raw + size);
-        }
-        switch (type) {
-        case Type::Int8:
-            return static_cast<double>(static_cast<std::int8_t>(raw[0]));
-        case Type::UInt8:
-            return static_cast<double>(raw[0]);
-        case Type::Int16:
-            return static_cast<double>(load<std::int16_t>(raw));
-        case Type::UInt16:
-            return static_cast<double>(load<std::uint16_t>(raw));
-        case Type::Int32:
-            return static_cast<double>(load<std::int32_t>(raw));
-        case Type::UInt32:
-            return static_cast<double>(load<std::uint32_t>(raw));
-        case Type::Float32:
-            return static_cast<double>(load<float>(raw)); // widening is exact
-        case Type::Float64:
-            return load<double>(raw);
-        }
-        return 0.0;
+    // Whether the body's byte order is not this machine's.
+    bool swapsBytes() const {
+        return (format_ == Format::BinaryLittleEndian) !=
+               (std::endian::native == std::endian::little);
     }
+
+    // How to read a binary value of this type in the body's byte order.
+    ScalarLoad scalarLoad(Type type) const {
+        return swapsBytes() ? scalarLoadOf<true>(type) : scalarLoadOf<false>(type);
+    }
+
+    // A binary value of the body's byte order, widened exactly.
+    double decode(Type type, const char* at) const { return scalarLoad(type)(at); }
 
 private:
-    template <typename T> static T load(const unsigned char* raw) {
-        T value;
-        std::memcpy(&value, raw, sizeof value);
-        return value;
-    }
-
     void skipBlanks() {
         while (pos_ < bytes_.size() && bytes_[pos_] != '\0' &&
                std::strchr(" \t\r\n\f\v", bytes_[pos_]) != nullptr) {
@@ -486,7 +507,7 @@ private:
         }
         reserveFor(mesh_.positions, element);
         std::vector<double> values(element.properties.size());
-        for (std::uint64_t i = binaryVertices(element, layout, values); i < element.count; ++i) {
+        for (std::uint64_t i = binaryVertices(element, layout); i < element.count; ++i) {
             body_.setElement(&element, i);
             const ModelPlace place = body_.place();
             for (std::size_t k = 0; k < element.properties.size(); ++k) {
@@ -514,54 +535,150 @@ private:
         }
     }
 
-    // Binary vertices of scalar properties, read with one length check each. The
-    // first vertex this cannot read as it is (cut short, a coordinate not finite)
-    // is left to the reading value by value, which tells the problem; returns its index.
-    std::uint64_t binaryVertices(const Element& element, const VertexLayout& layout,
-                                 std::vector<double>& values) {
+    // Where a binary element's records keep their scalars: every property's
+    // offset, and the record's size; nothing when a property is a list.
+    struct RecordLayout {
         std::vector<std::size_t> offsets;
         std::size_t size = 0;
+    };
+
+    std::optional<RecordLayout> fixedRecord(const Element& element) const {
+        if (!body_.isBinary()) {
+            return std::nullopt;
+        }
+        RecordLayout record;
         for (const Property& p : element.properties) {
-            if (p.isList || !body_.isBinary()) {
-                return 0;
+            if (p.isList) {
+                return std::nullopt;
             }
-            offsets.push_back(size);
-            size += sizeOf(p.type);
+            record.offsets.push_back(record.size);
+            record.size += sizeOf(p.type);
         }
-        for (std::uint64_t i = 0; i < element.count; ++i) {
-            const char* at = body_.ahead(size);
-            if (at == nullptr) {
-                return i;
-            }
-            for (std::size_t k = 0; k < offsets.size(); ++k) {
-                values[k] = body_.decode(element.properties[k].type, at + offsets[k]);
-            }
-            if (!isFinite(Vector3{values[layout.x], values[layout.y], values[layout.z]})) {
-                return i;
-            }
-            addVertex(layout, element, values);
-            body_.advance(size);
-            tick();
-        }
-        return element.count;
+        return record;
     }
 
-    // Binary faces that are a list alone, read as binaryVertices reads vertices.
+    // One scalar of a record: where it is and how to read it.
+    struct Field {
+        std::size_t offset = 0;
+        ScalarLoad load = nullptr;
+        double read(const char* record) const { return load(record + offset); }
+    };
+
+    Field field(const Element& element, const RecordLayout& record, int property) const {
+        return {record.offsets[static_cast<std::size_t>(property)],
+                body_.scalarLoad(element.properties[static_cast<std::size_t>(property)].type)};
+    }
+
+    // Binary vertices of scalar properties: the records the body holds whole are
+    // read with the fields decided once. The first vertex this cannot read as it
+    // is (cut short, a coordinate not finite) is left to the reading value by
+    // value, which tells the problem; returns its index.
+    std::uint64_t binaryVertices(const Element& element, const VertexLayout& layout) {
+        const std::optional<RecordLayout> record = fixedRecord(element);
+        if (!record) {
+            return 0;
+        }
+        const Field x = field(element, *record, layout.x);
+        const Field y = field(element, *record, layout.y);
+        const Field z = field(element, *record, layout.z);
+        const bool coloured = layout.coloured();
+        Field red, green, blue;
+        Vector3 full;
+        if (coloured) {
+            red = field(element, *record, layout.red);
+            green = field(element, *record, layout.green);
+            blue = field(element, *record, layout.blue);
+            full = {fullIntensity(element.properties[layout.red].type),
+                    fullIntensity(element.properties[layout.green].type),
+                    fullIntensity(element.properties[layout.blue].type)};
+            vertexColours_.reserve(mesh_.positions.capacity());
+        }
+        const std::uint64_t whole = std::min<std::uint64_t>(
+            element.count, record->size == 0 ? element.count : body_.remaining() / record->size);
+        for (std::uint64_t i = 0; i < whole; ++i) {
+            const char* at = body_.ahead(record->size);
+            const Vector3 position{x.read(at), y.read(at), z.read(at)};
+            if (!isFinite(position)) {
+                return i;
+            }
+            mesh_.positions.push_back(position);
+            if (coloured) {
+                vertexColours_.push_back(
+                    {red.read(at) / full.x, green.read(at) / full.y, blue.read(at) / full.z});
+            }
+            body_.advance(record->size);
+            tick();
+        }
+        return whole;
+    }
+
+    // Binary faces that are a list alone, read as binaryVertices reads vertices:
+    // integer indices by a loop of their own type, any other by value.
     std::uint64_t binaryFaces(const Element& element) {
         if (!body_.isBinary() || element.properties.size() != 1) {
             return 0;
         }
         const Property& p = element.properties.front();
+        const std::size_t left = body_.remaining();
+        // Three corners a face, never more than the body can hold.
+        mesh_.indices.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
+            std::min<std::uint64_t>(element.count, left) * 3, left / sizeOf(p.type))));
+        return body_.swapsBytes() ? binaryFacesOf<true>(element, p)
+                                  : binaryFacesOf<false>(element, p);
+    }
+
+    template <bool Swap> std::uint64_t binaryFacesOf(const Element& element, const Property& p) {
+        switch (p.type) {
+        case Type::Int8:
+            return binaryFaceRun<std::int8_t, Swap>(element, p);
+        case Type::UInt8:
+            return binaryFaceRun<std::uint8_t, Swap>(element, p);
+        case Type::Int16:
+            return binaryFaceRun<std::int16_t, Swap>(element, p);
+        case Type::UInt16:
+            return binaryFaceRun<std::uint16_t, Swap>(element, p);
+        case Type::Int32:
+            return binaryFaceRun<std::int32_t, Swap>(element, p);
+        case Type::UInt32:
+            return binaryFaceRun<std::uint32_t, Swap>(element, p);
+        case Type::Float32:
+            return binaryFaceRun<float, Swap>(element, p);
+        case Type::Float64:
+            return binaryFaceRun<double, Swap>(element, p);
+        }
+        return 0;
+    }
+
+    // A vertex number as the faces keep it, or nothing when `index` is none.
+    template <typename T> static std::optional<std::uint32_t> faceIndex(T index) {
+        if constexpr (std::is_floating_point_v<T>) {
+            const double value = static_cast<double>(index);
+            if (!(value >= 0 && value == std::floor(value))) {
+                return std::nullopt;
+            }
+            return vertexIndex(value);
+        } else {
+            if constexpr (std::is_signed_v<T>) {
+                if (index < 0) {
+                    return std::nullopt;
+                }
+            }
+            return static_cast<std::uint32_t>(index);
+        }
+    }
+
+    template <typename T, bool Swap>
+    std::uint64_t binaryFaceRun(const Element& element, const Property& p) {
+        const ScalarLoad loadCount = body_.scalarLoad(p.countType);
         const std::size_t countSize = sizeOf(p.countType);
-        const std::size_t itemSize = sizeOf(p.type);
         for (std::uint64_t i = 0; i < element.count; ++i) {
             const char* at = body_.ahead(countSize);
             if (at == nullptr) {
                 return i;
             }
-            const double length = body_.decode(p.countType, at);
+            const double length = loadCount(at);
             const std::size_t left = body_.remaining() - countSize;
-            if (!(length >= 0) || length > static_cast<double>(left / itemSize)) {
+            if (!(length >= 0) || length > static_cast<double>(left / sizeof(T))) {
                 return i;
             }
             const auto n = static_cast<std::uint64_t>(length);
@@ -572,16 +689,19 @@ private:
             f.place = ModelPlace::byte(body_.position());
             f.firstIndex = static_cast<std::uint32_t>(mesh_.indices.size());
             f.count = static_cast<std::uint32_t>(n);
+            const char* items = at + countSize;
             for (std::uint64_t j = 0; j < n; ++j) {
-                const double index = body_.decode(p.type, at + countSize + j * itemSize);
-                if (!(index >= 0 && index == std::floor(index))) {
+                const std::optional<std::uint32_t> index =
+                    faceIndex(loadRaw<T, Swap>(items + j * sizeof(T)));
+                if (!index) {
                     mesh_.indices.resize(f.firstIndex);
                     return i;
                 }
-                mesh_.indices.push_back(vertexIndex(index));
+                largestIndex_ = std::max(largestIndex_, *index);
+                mesh_.indices.push_back(*index);
             }
             mesh_.faces.push_back(f);
-            body_.advance(countSize + n * itemSize);
+            body_.advance(countSize + n * sizeof(T));
             tick();
         }
         return element.count;
@@ -623,6 +743,7 @@ private:
             if (!(index >= 0 && index == std::floor(index))) {
                 body_.fail("face vertex index " + describe(index) + " is not a vertex number");
             }
+            largestIndex_ = std::max(largestIndex_, vertexIndex(index));
             mesh_.indices.push_back(vertexIndex(index));
         }
         mesh_.faces.push_back(f);
@@ -645,8 +766,21 @@ private:
         return 0.0;
     }
 
+    // Records of a fixed size the body holds whole are passed over at once.
+    std::uint64_t binarySkip(const Element& element) {
+        const std::optional<RecordLayout> record = fixedRecord(element);
+        if (!record || record->size == 0) {
+            return 0;
+        }
+        const std::uint64_t whole =
+            std::min<std::uint64_t>(element.count, body_.remaining() / record->size);
+        body_.advance(static_cast<std::size_t>(whole * record->size));
+        tick();
+        return whole;
+    }
+
     void skip(const Element& element) {
-        for (std::uint64_t i = 0; i < element.count; ++i) {
+        for (std::uint64_t i = binarySkip(element); i < element.count; ++i) {
             body_.setElement(&element, i);
             for (const Property& p : element.properties) {
                 readProperty(p);
@@ -657,6 +791,9 @@ private:
 
     void checkIndices() const {
         const std::uint64_t count = mesh_.positions.size();
+        if (largestIndex_ < count) {
+            return; // every index is in range: no face to name
+        }
         for (const MeshFace& f : mesh_.faces) {
             for (std::uint32_t k = 0; k < f.count; ++k) {
                 const std::uint32_t index = mesh_.indices[f.firstIndex + k];
@@ -693,6 +830,7 @@ private:
     std::size_t nextReport_ = PROGRESS_STEP;
     Mesh mesh_;
     std::vector<Vector3> vertexColours_;
+    std::uint32_t largestIndex_ = 0; // of every face read
 };
 
 } // namespace
