@@ -53,6 +53,35 @@ public:
         return *this;
     }
 
+    // A value of the named PLY type.
+    PlyFile& typed(const std::string& type, double v) {
+        if (type == "char") {
+            return value(static_cast<std::int8_t>(v));
+        }
+        if (type == "uchar") {
+            return value(static_cast<std::uint8_t>(v));
+        }
+        if (type == "short") {
+            return value(static_cast<std::int16_t>(v));
+        }
+        if (type == "ushort") {
+            return value(static_cast<std::uint16_t>(v));
+        }
+        if (type == "int") {
+            return value(static_cast<std::int32_t>(v));
+        }
+        if (type == "uint") {
+            return value(static_cast<std::uint32_t>(v));
+        }
+        if (type == "float") {
+            return value(static_cast<float>(v));
+        }
+        return value(v);
+    }
+
+    // Where the next value goes, from the file's first byte.
+    std::size_t offset() const { return text().size(); }
+
     PlyFile& lineEnd() {
         if (encoding_ == Encoding::Ascii) {
             body_ += '\n';
@@ -151,6 +180,151 @@ TEST(PlyReader, EveryEncodingAndTypeGivesTheSameMesh) {
     }
 }
 
+// How a test mesh is laid out in a file: the types of its coordinates, colours
+// (none when empty) and index lists, its faces' sizes, and whether properties
+// and elements it does not use come between.
+struct MeshLayout {
+    std::string coordinate;
+    std::string colour;
+    std::string count;
+    std::string index;
+    std::vector<int> faceSizes;
+    bool unused = false;
+};
+
+constexpr const char* CHANNEL_NAMES[] = {"red", "green", "blue"};
+
+// "uchar" for three channels of one type, "uchar/float/ushort" for one each.
+std::vector<std::string> colourChannels(const std::string& colour) {
+    if (colour.empty()) {
+        return {};
+    }
+    const std::size_t first = colour.find('/');
+    if (first == std::string::npos) {
+        return {colour, colour, colour};
+    }
+    const std::size_t second = colour.find('/', first + 1);
+    return {colour.substr(0, first), colour.substr(first + 1, second - first - 1),
+            colour.substr(second + 1)};
+}
+
+bool isFloatType(const std::string& type) {
+    return type == "float" || type == "double";
+}
+
+// Six vertices and faces of the layout's sizes in the chosen encoding. `valueByValue`
+// adds an empty list to each vertex and a flag before each face's list, which a
+// reader can only take one value at a time. `faceStarts` gets each face's first byte.
+std::string layoutFile(const MeshLayout& layout, Encoding encoding, bool valueByValue,
+                       std::vector<std::size_t>* faceStarts = nullptr) {
+    PlyFile file(encoding);
+    std::string header = "element vertex 6\nproperty " + layout.coordinate + " x\nproperty " +
+                         layout.coordinate + " y\n";
+    header += layout.unused ? "property double confidence\n" : "";
+    header += "property " + layout.coordinate + " z\n";
+    const std::vector<std::string> channels = colourChannels(layout.colour);
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        header += "property " + channels[c] + " " + std::string(CHANNEL_NAMES[c]) + "\n";
+    }
+    header += valueByValue ? "property list uchar int tags\n" : "";
+    header += layout.unused ? "element edge 2\nproperty int from\nproperty int to\n" : "";
+    header += "element face " + std::to_string(layout.faceSizes.size()) + "\n";
+    header += valueByValue ? "property uchar flags\n" : "";
+    header += "property list " + layout.count + " " + layout.index + " vertex_indices\n";
+    header += layout.unused ? "element material 1\nproperty list uchar float values\n" : "";
+    file.header(header);
+    const double fraction = isFloatType(layout.coordinate) ? 0.25 : 0.0;
+    for (int v = 0; v < 6; ++v) {
+        file.typed(layout.coordinate, v + fraction).typed(layout.coordinate, 2 * v);
+        if (layout.unused) {
+            file.value(0.5);
+        }
+        file.typed(layout.coordinate, 9 - v + fraction);
+        for (std::size_t c = 0; c < channels.size(); ++c) {
+            const std::string& type = channels[c];
+            const double full = type == "uchar"    ? 255
+                                : type == "ushort" ? 65535
+                                : type == "char"   ? 127
+                                                   : 1;
+            const double step = isFloatType(type) ? 0.125 : std::floor(full / 7);
+            file.typed(type, c == 1 ? full - v * step : ((v + c) % 6) * step);
+        }
+        if (valueByValue) {
+            file.value<std::uint8_t>(0);
+        }
+        file.lineEnd();
+    }
+    if (layout.unused) {
+        file.value<std::int32_t>(0).value<std::int32_t>(1).lineEnd();
+        file.value<std::int32_t>(1).value<std::int32_t>(2).lineEnd();
+    }
+    int next = 0;
+    for (const int size : layout.faceSizes) {
+        if (faceStarts) {
+            faceStarts->push_back(file.offset());
+        }
+        if (valueByValue) {
+            file.value<std::uint8_t>(1);
+        }
+        file.typed(layout.count, size);
+        for (int k = 0; k < size; ++k) {
+            file.typed(layout.index, (next++) % 6);
+        }
+        file.lineEnd();
+    }
+    if (layout.unused) {
+        file.value<std::uint8_t>(2).value(0.5f).value(1.5f).lineEnd();
+    }
+    return file.text();
+}
+
+// Binary records read a run at a time give the mesh that reading them value by
+// value gives, and that ASCII gives, for every type, byte order and shape of list.
+TEST(PlyReader, RunsOfRecordsGiveTheMeshOfValueByValueReading) {
+    const std::vector<MeshLayout> layouts = {
+        {"float", "uchar", "uchar", "int", {3, 3, 3}, false},
+        {"float", "uchar", "uchar", "uint", {4, 4}, true},
+        {"double", "float", "ushort", "uint", {3, 5, 4, 3}, false},
+        {"char", "", "int", "ushort", {3, 4, 3}, true},
+        {"uchar", "ushort", "uint", "uchar", {4, 3}, false},
+        {"short", "double", "char", "short", {5}, true},
+        {"ushort", "char", "uchar", "char", {3, 4}, false},
+        {"int", "uchar", "short", "float", {3, 4, 5}, true},
+        {"uint", "", "uchar", "double", {4, 3}, false},
+        {"float", "", "uchar", "int", {}, true},
+        {"float", "uchar/float/ushort", "uchar", "int", {3, 3}, false},
+        {"double", "float/ushort/uchar", "uchar", "uint", {4, 3}, true},
+    };
+    for (const MeshLayout& layout : layouts) {
+        const std::string name = layout.coordinate + " " + layout.colour + " " + layout.count +
+                                 " " + layout.index + (layout.unused ? " with unused" : "");
+        const Mesh ascii = readPlyText(layoutFile(layout, Encoding::Ascii, false));
+        std::vector<std::size_t> starts;
+        const Mesh slow = readPlyText(layoutFile(layout, Encoding::Little, true));
+        ASSERT_EQ(ascii.positions.size(), 6u) << name;
+        ASSERT_EQ(ascii.faceColours.size(), layout.colour.empty() ? 0 : layout.faceSizes.size())
+            << name;
+        for (const Encoding encoding : {Encoding::Little, Encoding::Big}) {
+            starts.clear();
+            const Mesh fast = readPlyText(layoutFile(layout, encoding, false, &starts));
+            for (const Mesh* other : {&ascii, &slow}) {
+                EXPECT_EQ(fast.positions, other->positions) << name;
+                EXPECT_EQ(fast.indices, other->indices) << name;
+                EXPECT_EQ(fast.faceColours, other->faceColours) << name;
+                ASSERT_EQ(fast.faces.size(), other->faces.size()) << name;
+                for (std::size_t f = 0; f < fast.faces.size(); ++f) {
+                    EXPECT_EQ(fast.faces[f].firstIndex, other->faces[f].firstIndex) << name;
+                    EXPECT_EQ(fast.faces[f].count, other->faces[f].count) << name;
+                }
+            }
+            for (std::size_t f = 0; f < fast.faces.size(); ++f) {
+                EXPECT_EQ(fast.faces[f].place.kind, ModelPlace::Kind::Byte) << name;
+                EXPECT_EQ(fast.faces[f].place.value, starts.at(f)) << name << " face " << f;
+            }
+        }
+    }
+}
+
 // Binary floats are widened exactly; ASCII numbers are read as doubles, never
 // through float.
 TEST(PlyReader, NumbersKeepTheirValue) {
@@ -224,13 +398,64 @@ TEST(PlyReader, ErrorsNameTheLineOrTheByte) {
     PlyFile notANumber(Encoding::Little);
     notANumber.header(vertexHeader);
     notANumber.value(0.f).value(0.f).value(0.f).value(0.f).value(NAN).value(0.f);
+    // Faces read a run at a time: the second face is the faulty one.
+    const auto secondFace = [&](Encoding encoding, const std::string& list, auto writeIndex,
+                                double bad, std::size_t& start) {
+        PlyFile file(encoding);
+        file.header(vertexHeader + "element face 2\nproperty list " + list + " vertex_indices\n");
+        for (int i = 0; i < 9; ++i) {
+            file.value(1.0f);
+        }
+        file.value<std::uint8_t>(3);
+        writeIndex(file, 0);
+        writeIndex(file, 1);
+        writeIndex(file, 2);
+        start = file.offset();
+        file.value<std::uint8_t>(3);
+        writeIndex(file, 0);
+        writeIndex(file, bad);
+        writeIndex(file, 2);
+        return file.text();
+    };
+    std::size_t negativeShortAt = 0, fractionAt = 0, beyondAt = 0;
+    const std::string negativeShort = secondFace(
+        Encoding::Big, "uchar short",
+        [](PlyFile& f, double v) -> PlyFile& { return f.value(static_cast<std::int16_t>(v)); }, -2,
+        negativeShortAt);
+    const std::string fraction = secondFace(
+        Encoding::Little, "uchar float",
+        [](PlyFile& f, double v) -> PlyFile& { return f.value(static_cast<float>(v)); }, 1.5,
+        fractionAt);
+    const std::string beyond = secondFace(
+        Encoding::Little, "uchar ushort",
+        [](PlyFile& f, double v) -> PlyFile& { return f.value(static_cast<std::uint16_t>(v)); }, 7,
+        beyondAt);
+    PlyFile cutEdges(Encoding::Little);
+    cutEdges.header(vertexHeader + "element edge 2\nproperty int from\nproperty int to\n");
+    for (int i = 0; i < 9; ++i) {
+        cutEdges.value(1.0f);
+    }
+    cutEdges.value<std::int32_t>(0).value<std::int32_t>(1);
+    const std::size_t secondEdgeAt = cutEdges.offset();
+    cutEdges.value<std::int32_t>(1);
     const std::string header = "ply\nformat ascii 1.0\n";
+    const auto atByte = [](std::size_t byte, const std::string& message) {
+        return "model.ply: error at byte " + std::to_string(byte) + ": " + message;
+    };
 
     const struct {
         const char* name;
         std::string bytes;
-        const char* message;
+        std::string message;
     } cases[] = {
+        {"negative index in a run", negativeShort,
+         atByte(negativeShortAt, "face vertex index -2 is not a vertex number")},
+        {"fraction as index in a run", fraction,
+         atByte(fractionAt, "face vertex index 1.5 is not a vertex number")},
+        {"index out of range in a run", beyond,
+         atByte(beyondAt, "face index 7 out of range (the file has 3 vertices)")},
+        {"cut in an element passed over", cutEdges.text(),
+         atByte(secondEdgeAt, "the file ends inside edge 1 of 2 (is it cut short?)")},
         {"index out of range", outOfRange.text(),
          "model.ply: error at byte 205: face index 9001 out of range (the file has 3 vertices)"},
         {"index out of range, ascii",
