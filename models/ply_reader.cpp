@@ -3,6 +3,7 @@
 #include "models/ply_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -116,6 +117,15 @@ template <bool Swap> ScalarLoad scalarLoadOf(Type type) {
         return loadScalar<double, Swap>;
     }
     return loadScalar<std::uint8_t, Swap>;
+}
+
+// What each value of a uchar colour channel stands for.
+std::array<double, 256> ucharLevels() {
+    std::array<double, 256> levels;
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+        levels[k] = static_cast<double>(k) / fullIntensity(Type::UInt8);
+    }
+    return levels;
 }
 
 struct Property {
@@ -581,35 +591,67 @@ private:
         const Field x = field(element, *record, layout.x);
         const Field y = field(element, *record, layout.y);
         const Field z = field(element, *record, layout.z);
-        const bool coloured = layout.coloured();
-        Field red, green, blue;
-        Vector3 full;
-        if (coloured) {
-            red = field(element, *record, layout.red);
-            green = field(element, *record, layout.green);
-            blue = field(element, *record, layout.blue);
-            full = {fullIntensity(element.properties[layout.red].type),
-                    fullIntensity(element.properties[layout.green].type),
-                    fullIntensity(element.properties[layout.blue].type)};
-            vertexColours_.reserve(mesh_.positions.capacity());
-        }
-        const std::uint64_t whole = std::min<std::uint64_t>(
-            element.count, record->size == 0 ? element.count : body_.remaining() / record->size);
+        const RecordColours colours = recordColours(element, *record, layout);
+        const std::uint64_t whole =
+            std::min<std::uint64_t>(element.count, body_.remaining() / record->size);
         for (std::uint64_t i = 0; i < whole; ++i) {
             const char* at = body_.ahead(record->size);
             const Vector3 position{x.read(at), y.read(at), z.read(at)};
             if (!isFinite(position)) {
+                widenByteColours();
                 return i;
             }
             mesh_.positions.push_back(position);
-            if (coloured) {
-                vertexColours_.push_back(
-                    {red.read(at) / full.x, green.read(at) / full.y, blue.read(at) / full.z});
-            }
+            colours.add(at, vertexColours_, byteColours_);
             body_.advance(record->size);
             tick();
         }
+        if (whole < element.count) {
+            widenByteColours();
+        }
         return whole;
+    }
+
+    // The colour channels of a record, kept as bytes when all three are uchar.
+    struct RecordColours {
+        enum class Kind { None, Bytes, Values } kind = Kind::None;
+        Field red, green, blue;
+        Vector3 full;
+
+        void add(const char* at, std::vector<Vector3>& values,
+                 std::vector<std::array<std::uint8_t, 3>>& bytes) const {
+            if (kind == Kind::Bytes) {
+                bytes.push_back({static_cast<std::uint8_t>(at[red.offset]),
+                                 static_cast<std::uint8_t>(at[green.offset]),
+                                 static_cast<std::uint8_t>(at[blue.offset])});
+            } else if (kind == Kind::Values) {
+                values.push_back(
+                    {red.read(at) / full.x, green.read(at) / full.y, blue.read(at) / full.z});
+            }
+        }
+    };
+
+    RecordColours recordColours(const Element& element, const RecordLayout& record,
+                                const VertexLayout& layout) {
+        RecordColours colours;
+        if (!layout.coloured()) {
+            return colours;
+        }
+        const Type red = element.properties[layout.red].type;
+        const Type green = element.properties[layout.green].type;
+        const Type blue = element.properties[layout.blue].type;
+        colours.red = field(element, record, layout.red);
+        colours.green = field(element, record, layout.green);
+        colours.blue = field(element, record, layout.blue);
+        colours.full = {fullIntensity(red), fullIntensity(green), fullIntensity(blue)};
+        if (red == Type::UInt8 && green == Type::UInt8 && blue == Type::UInt8) {
+            colours.kind = RecordColours::Kind::Bytes;
+            byteColours_.reserve(mesh_.positions.capacity());
+        } else {
+            colours.kind = RecordColours::Kind::Values;
+            vertexColours_.reserve(mesh_.positions.capacity());
+        }
+        return colours;
     }
 
     // Binary faces that are a list alone, read as binaryVertices reads vertices:
@@ -671,6 +713,10 @@ private:
     std::uint64_t binaryFaceRun(const Element& element, const Property& p) {
         const ScalarLoad loadCount = body_.scalarLoad(p.countType);
         const std::size_t countSize = sizeOf(p.countType);
+        bool colourAsRead = colourCount() > 0 && mesh_.faceColours.size() == mesh_.faces.size();
+        if (colourAsRead) {
+            mesh_.faceColours.reserve(mesh_.faces.capacity());
+        }
         for (std::uint64_t i = 0; i < element.count; ++i) {
             const char* at = body_.ahead(countSize);
             if (at == nullptr) {
@@ -701,6 +747,8 @@ private:
                 mesh_.indices.push_back(*index);
             }
             mesh_.faces.push_back(f);
+            // Coloured while its indices are at hand, as long as every face so far was.
+            colourAsRead = colourAsRead && colourFace(f);
             body_.advance(countSize + n * sizeof(T));
             tick();
         }
@@ -807,19 +855,52 @@ private:
         }
     }
 
-    // Each face takes the mean of its vertices' colours, summed in face order.
+    std::size_t colourCount() const {
+        return byteColours_.empty() ? vertexColours_.size() : byteColours_.size();
+    }
+
+    Vector3 colourOf(std::uint32_t vertex) const {
+        if (byteColours_.empty()) {
+            return vertexColours_[vertex];
+        }
+        const std::array<std::uint8_t, 3>& c = byteColours_[vertex];
+        return {byteLevels_[c[0]], byteLevels_[c[1]], byteLevels_[c[2]]};
+    }
+
+    // A face takes the mean of its vertices' colours, summed in face order;
+    // false when a vertex has none (its index is out of range).
+    bool colourFace(const MeshFace& f) {
+        const std::size_t count = colourCount();
+        const std::uint32_t* index = mesh_.indices.data() + f.firstIndex;
+        Vector3 sum;
+        for (std::uint32_t k = 0; k < f.count; ++k) {
+            if (index[k] >= count) {
+                return false;
+            }
+            sum = sum + colourOf(index[k]);
+        }
+        mesh_.faceColours.push_back(f.count == 0 ? sum : sum / static_cast<double>(f.count));
+        return true;
+    }
+
+    // The faces not coloured as they were read.
     void colourFaces() {
-        if (vertexColours_.empty()) {
+        if (colourCount() == 0) {
             return;
         }
         mesh_.faceColours.reserve(mesh_.faces.size());
-        for (const MeshFace& f : mesh_.faces) {
-            Vector3 sum;
-            for (std::uint32_t k = 0; k < f.count; ++k) {
-                sum = sum + vertexColours_[mesh_.indices[f.firstIndex + k]];
-            }
-            mesh_.faceColours.push_back(f.count == 0 ? sum : sum / static_cast<double>(f.count));
+        for (std::size_t f = mesh_.faceColours.size(); f < mesh_.faces.size(); ++f) {
+            colourFace(mesh_.faces[f]);
         }
+    }
+
+    // Byte colours as every other colour is kept, for vertices read value by value.
+    void widenByteColours() {
+        for (const std::array<std::uint8_t, 3>& c : byteColours_) {
+            const double full = fullIntensity(Type::UInt8);
+            vertexColours_.push_back({c[0] / full, c[1] / full, c[2] / full});
+        }
+        byteColours_ = {};
     }
 
     Header header_;
@@ -830,6 +911,9 @@ private:
     std::size_t nextReport_ = PROGRESS_STEP;
     Mesh mesh_;
     std::vector<Vector3> vertexColours_;
+    // Colours of three uchar channels, as their bytes: an eighth of the memory.
+    std::vector<std::array<std::uint8_t, 3>> byteColours_;
+    std::array<double, 256> byteLevels_ = ucharLevels();
     std::uint32_t largestIndex_ = 0; // of every face read
 };
 

@@ -503,7 +503,8 @@ TEST(PlyReader, ErrorsNameTheLineOrTheByte) {
 
 // Runs of binary elements are read a run at a time: wherever the body is cut,
 // the message names the element it ends in and that element's first byte; a
-// negative index is told at its face; the whole file gives the whole mesh.
+// negative index or one out of range is told at its face; the whole file gives
+// the whole mesh.
 TEST(PlyReader, ACutAnywhereInABinaryBodyNamesItsElement) {
     for (const Encoding encoding : {Encoding::Little, Encoding::Big}) {
         PlyFile file(encoding);
@@ -552,6 +553,10 @@ TEST(PlyReader, ACutAnywhereInABinaryBodyNamesItsElement) {
         negative[whole.size() - (encoding == Encoding::Little ? 1 : 4)] = '\xff';
         EXPECT_EQ(plyError(negative), "model.ply: error at byte " + std::to_string(body + 73) +
                                           ": face vertex index -16777213 is not a vertex number");
+        std::string beyond = whole; // the last index names a vertex the file lacks
+        beyond[whole.size() - (encoding == Encoding::Little ? 4 : 1)] = '\x09';
+        EXPECT_EQ(plyError(beyond), "model.ply: error at byte " + std::to_string(body + 73) +
+                                        ": face index 9 out of range (the file has 4 vertices)");
     }
 }
 
