@@ -655,7 +655,7 @@ private:
     }
 
     // Binary faces that are a list alone, read as binaryVertices reads vertices:
-    // integer indices by a loop of their own type, any other by value.
+    // each index type by a loop of its own, either byte order.
     std::uint64_t binaryFaces(const Element& element) {
         if (!body_.isBinary() || element.properties.size() != 1) {
             return 0;
