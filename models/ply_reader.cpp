@@ -828,6 +828,9 @@ private:
     }
 
     void skip(const Element& element) {
+        if (element.properties.empty()) {
+            return; // holds nothing, however many there are (a second vertex element)
+        }
         for (std::uint64_t i = binarySkip(element); i < element.count; ++i) {
             body_.setElement(&element, i);
             for (const Property& p : element.properties) {

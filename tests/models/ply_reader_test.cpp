@@ -576,6 +576,22 @@ TEST(PlyReader, HugeCountsInTheHeaderCostNothing) {
                                   "element vertex 1\nproperty float x\nproperty float y\n"
                                   "property float z\nend_header\n1 2 3\n");
     EXPECT_THAT(mesh.positions, ElementsAre(Vector3{1, 2, 3}));
+    // Nor does a second vertex element without properties, which is passed over.
+    const struct {
+        const char* format;
+        std::string body;
+        Vector3 vertex;
+    } seconds[] = {
+        {"ascii", "1 2 3\n", {1, 2, 3}},
+        {"binary_big_endian", std::string("\x3f\x80\0\0\x40\0\0\0\x40\x40\0\0", 12), {1, 2, 3}}};
+    for (const auto& c : seconds) {
+        const Mesh second = readPlyText(std::string("ply\nformat ") + c.format +
+                                        " 1.0\nelement vertex 1\nproperty float x\n"
+                                        "property float y\nproperty float z\n"
+                                        "element vertex 4888888888888888889\nend_header\n" +
+                                        c.body);
+        EXPECT_THAT(second.positions, ElementsAre(c.vertex)) << c.format;
+    }
 }
 
 TEST(PlyReader, UnknownHeaderLinesAreWarnedAboutAndSkipped) {
