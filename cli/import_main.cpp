@@ -13,6 +13,7 @@ namespace {
 
 constexpr int EXIT_IMPORTED = 0;
 constexpr int EXIT_BAD_MODEL = 1;
+constexpr char STOPPED_WHILE_READING[] = "raytracer-import: interrupted; no scene written\n";
 
 void error(const std::string& message) {
     std::cerr << "raytracer-import: " << message << '\n';
@@ -74,7 +75,7 @@ int writeScene(const rt::ImportCommandLine& line, const rt::PreparedModel& model
 } // namespace
 
 int main(int argc, char** argv) {
-    rt::installInterruptHandlers();
+    rt::installInterruptHandlers(STOPPED_WHILE_READING);
     const rt::ParsedImportCommandLine parsed = rt::parseImportCommandLine(argc, argv);
     if (!parsed.commandLine) {
         return parsed.exitStatus;

@@ -4,6 +4,8 @@
 
 #include "cli/messages.h"
 
+#include <cstring>
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -14,14 +16,18 @@ namespace {
 std::atomic<bool> exitAtOnce{true};
 std::atomic<bool> interrupted{false};
 std::atomic<int> signalNumber{0};
+std::atomic<const char*> stoppedLineText{INTERRUPTED_MESSAGE};
+std::atomic<std::size_t> stoppedLineLength{sizeof INTERRUPTED_MESSAGE - 1};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<const char*>::is_always_lock_free &&
+              std::atomic<std::size_t>::is_always_lock_free);
 
 extern "C" void onInterrupt(int signal) {
     if (exitAtOnce.load()) {
         // Nothing has been written yet, so there is nothing to clean up.
         if (messagesShown()) {
             const ssize_t ignored =
-                write(STDERR_FILENO, INTERRUPTED_MESSAGE, sizeof INTERRUPTED_MESSAGE - 1);
+                write(STDERR_FILENO, stoppedLineText.load(), stoppedLineLength.load());
             (void)ignored;
         }
         _exit(128 + signal);
@@ -33,7 +39,9 @@ extern "C" void onInterrupt(int signal) {
 
 } // namespace
 
-void installInterruptHandlers() {
+void installInterruptHandlers(const char* stoppedLine) {
+    stoppedLineText.store(stoppedLine);
+    stoppedLineLength.store(std::strlen(stoppedLine));
     struct sigaction action = {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);

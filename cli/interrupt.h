@@ -7,10 +7,14 @@
 
 namespace rt {
 
+// The line printed when a signal ends the run.
+inline constexpr char INTERRUPTED_MESSAGE[] = "raytracer-render: interrupted; no picture written\n";
+
 // Routes SIGINT, SIGTERM, SIGHUP and SIGQUIT to the handler from now on, and turns SIGXFSZ into an
 // ordinary write error. Until deferInterrupts() the handler ends the program at
-// once, so that reading a scene that never ends (a pipe, /dev/zero) can be stopped.
-void installInterruptHandlers();
+// once, so that reading a scene that never ends (a pipe, /dev/zero) can be stopped;
+// it then prints `stoppedLine`, which names the program and lives as long as it.
+void installInterruptHandlers(const char* stoppedLine = INTERRUPTED_MESSAGE);
 
 // From now on a signal only raises the flag below; call it before the output file
 // is created, so that the run can remove that file before it ends.
@@ -21,8 +25,4 @@ const std::atomic<bool>& interruptRequested();
 
 // The exit status for the signal that raised the flag (130 for SIGINT).
 int interruptExitStatus();
-
-// The line printed when a signal ends the run.
-inline constexpr char INTERRUPTED_MESSAGE[] = "raytracer-render: interrupted; no picture written\n";
-
 } // namespace rt

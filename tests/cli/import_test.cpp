@@ -1,7 +1,14 @@
 // raytracer-import run as users run it: the scene it writes, its one summary
 // line, its exit statuses (2 for the command line, 1 for the model), no output
 // file touched by a failure; and raytracer-render rendering a model directly.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -131,6 +138,37 @@ TEST(Import, FailuresSayWhyAndTouchNothing) {
         EXPECT_EQ(folder.read("out.txt"), PRECIOUS) << c.name;
         EXPECT_EQ(folder.names(), before) << c.name;
     }
+}
+
+// A model read from a pipe that falls silent: a signal ends the run at once, in the
+// importer's own words, and touches no file.
+TEST(Import, ASignalWhileReadingEndsTheRunInItsOwnWords) {
+    ScratchFolder folder;
+    ASSERT_EQ(mkfifo((folder / "pipe.obj").c_str(), 0600), 0);
+    folder.write("out.txt", PRECIOUS);
+    const auto before = folder.names();
+    RunningProgram program(RAYTRACER_IMPORT, {"pipe.obj", "-o", "out.txt"}, folder.path());
+    // The writing end opens without blocking only once the importer has the pipe open
+    // for reading, which it does after its signal handlers are in place.
+    int writer = -1;
+    for (int tries = 0; writer < 0 && tries < 20000; ++tries) {
+        writer = open((folder / "pipe.obj").c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ASSERT_GE(writer, 0) << "the importer never opened the pipe";
+    const std::string partial = "v 0 0 0\nv 1 0";
+    ASSERT_EQ(write(writer, partial.data(), partial.size()), static_cast<ssize_t>(partial.size()));
+    program.sendSignal(SIGINT);
+    ProgramResult result;
+    ASSERT_TRUE(program.waitFor(60.0, result)) << "the importer did not stop";
+    close(writer);
+    ASSERT_TRUE(result.exited) << "ended by the signal instead of handling it";
+    EXPECT_EQ(result.exitStatus, 130);
+    EXPECT_EQ(result.standardError, "raytracer-import: interrupted; no scene written\n");
+    EXPECT_EQ(folder.read("out.txt"), PRECIOUS);
+    EXPECT_EQ(folder.names(), before);
 }
 
 TEST(Import, TheRendererRendersAModelAsItsImportedScene) {
