@@ -2,11 +2,11 @@
 // an abandoned reader is a null owner there, so a late result has nowhere to go.
 #include "app/scene_text_reader.h"
 
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string_view>
 
-#include <QMetaObject>
 #include <QThreadPool>
 
 namespace rt {
@@ -52,6 +52,9 @@ struct SceneTextReader::Shared {
     std::mutex mutex;
     SceneTextReader* owner = nullptr; // null once abandoned
     std::optional<Snapshot> waiting;
+    // Finished readings not yet announced. They pass through here rather than in
+    // the posted event, so that the lock orders the worker's writes before the reads.
+    std::deque<std::shared_ptr<const SceneTextResult>> results;
     bool running = false;
     std::function<void(std::uint64_t)> beforeReading;
 };
@@ -59,12 +62,26 @@ struct SceneTextReader::Shared {
 SceneTextReader::SceneTextReader(QObject* parent)
     : QObject(parent), shared_(std::make_shared<Shared>()) {
     shared_->owner = this;
+    connect(this, &SceneTextReader::resultsWaiting, this, &SceneTextReader::deliverResults,
+            Qt::QueuedConnection);
 }
 
 SceneTextReader::~SceneTextReader() {
     const std::lock_guard lock(shared_->mutex);
     shared_->owner = nullptr;
     shared_->waiting.reset();
+    shared_->results.clear();
+}
+
+void SceneTextReader::deliverResults() {
+    std::deque<std::shared_ptr<const SceneTextResult>> results;
+    {
+        const std::lock_guard lock(shared_->mutex);
+        results.swap(shared_->results);
+    }
+    for (const std::shared_ptr<const SceneTextResult>& result : results) {
+        emit finished(*result);
+    }
 }
 
 void SceneTextReader::read(std::uint64_t ticket, QString rawText, bool crlf) {
@@ -108,10 +125,10 @@ void SceneTextReader::work(const std::shared_ptr<Shared>& shared) {
         snapshot.rawText.clear(); // released here, not where the result is shown
         lock.lock();
         if (SceneTextReader* owner = shared->owner) {
-            // Posted under the lock: the owner cannot be abandoned meanwhile, and once
-            // it is, ~QObject drops the events still waiting for it.
-            QMetaObject::invokeMethod(
-                owner, [owner, result] { emit owner->finished(*result); }, Qt::QueuedConnection);
+            // Announced under the lock: the owner cannot be abandoned meanwhile, and
+            // once it is, ~QObject drops the events still waiting for it.
+            shared->results.push_back(std::move(result));
+            emit owner->resultsWaiting(QPrivateSignal());
         }
     }
     shared->running = false;

@@ -53,10 +53,14 @@ signals:
     void queued(std::uint64_t ticket);
     // On this object's thread, for each reading that ran, in order.
     void finished(const SceneTextResult& result);
+    // From the worker: results wait in the shared state.
+    void resultsWaiting(QPrivateSignal);
 
 private:
     struct Shared;
     static void work(const std::shared_ptr<Shared>& shared);
+    // Takes the waiting results under the lock and announces each.
+    void deliverResults();
 
     std::shared_ptr<Shared> shared_;
 };
