@@ -20,6 +20,13 @@ QThreadPool& readingPool() {
     return pool;
 }
 
+// Orders the making of a reading's task before the task runs, in a way that
+// ThreadSanitizer sees: the pool hands a task to an idle thread by means it cannot.
+std::mutex& taskHandOff() {
+    static std::mutex handOff;
+    return handOff;
+}
+
 } // namespace
 
 QByteArray sceneTextBytes(QString rawText, bool crlf) {
@@ -90,7 +97,11 @@ void SceneTextReader::read(std::uint64_t ticket, QString rawText, bool crlf) {
         shared_->waiting = Shared::Snapshot{ticket, std::move(rawText), crlf};
         if (!shared_->running) {
             shared_->running = true;
-            readingPool().start([shared = shared_] { work(shared); });
+            const std::lock_guard handOff(taskHandOff());
+            readingPool().start([shared = shared_] {
+                { const std::lock_guard taken(taskHandOff()); }
+                work(shared);
+            });
         }
     }
     emit queued(ticket);
