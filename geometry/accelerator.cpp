@@ -222,12 +222,7 @@ void fillFlatBounds(FlatBounds& flat, const std::vector<BuildItem>& items) {
     for (std::uint32_t i = 0; i < flat.count; ++i) {
         const BuildItem& item = items[i];
         include(flat.all, item.box);
-        flat.lowerX[i] = item.box.lower.x;
-        flat.lowerY[i] = item.box.lower.y;
-        flat.lowerZ[i] = item.box.lower.z;
-        flat.upperX[i] = item.box.upper.x;
-        flat.upperY[i] = item.box.upper.y;
-        flat.upperZ[i] = item.box.upper.z;
+        storeBoxLane(flat, i, item.box);
         flat.slack = std::max(flat.slack, item.slack);
         flat.index[i] = item.index;
     }
@@ -264,12 +259,7 @@ public:
         for (std::uint32_t i = 0; i < WIDE_NODE_WIDTH; ++i) {
             // Unused lanes repeat the first child's bounds: finite numbers for the test.
             const BvhNode& node = nodes_[lanes[i < children ? i : 0]];
-            exact.lowerX[i] = node.bounds.lower.x;
-            exact.lowerY[i] = node.bounds.lower.y;
-            exact.lowerZ[i] = node.bounds.lower.z;
-            exact.upperX[i] = node.bounds.upper.x;
-            exact.upperY[i] = node.bounds.upper.y;
-            exact.upperZ[i] = node.bounds.upper.z;
+            storeBoxLane(exact, i, node.bounds);
             exact.slack[i] = node.slack;
         }
         storeRoundedOutward(exact, wide);

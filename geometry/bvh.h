@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -35,6 +36,18 @@ struct FlatBounds {
     alignas(16) std::array<double, FLAT_BOUNDS_LIMIT> upperX{}, upperY{}, upperZ{};
     std::array<std::uint32_t, FLAT_BOUNDS_LIMIT> index{};
 };
+
+// Writes a box into lane i of a record that keeps boxes coordinate by coordinate
+// (arrays lowerX to upperZ), as the flat bounds and a wide node's exact bounds do.
+template <typename BoxLanes>
+void storeBoxLane(BoxLanes& lanes, std::size_t i, const BoundingBox& box) {
+    lanes.lowerX[i] = box.lower.x;
+    lanes.lowerY[i] = box.lower.y;
+    lanes.lowerZ[i] = box.lower.z;
+    lanes.upperX[i] = box.upper.x;
+    lanes.upperY[i] = box.upper.y;
+    lanes.upperZ[i] = box.upper.z;
+}
 
 // Children per wide node: one vector per coordinate of their bounds.
 inline constexpr std::uint32_t WIDE_NODE_WIDTH = 4;
