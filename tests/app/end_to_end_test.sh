@@ -100,12 +100,9 @@ xdotool windowfocus --sync "$(dialog)"
 # Typed without ".txt": the dialog appends the default suffix.
 xdotool type --delay 10 "$work/facing_sphere"
 xdotool key Return
-# Gone, not just hidden: the dialog is destroyed once its modal loop has returned,
-# and only then does the main window take keys again.
+# Gone, not just hidden: the dialog is destroyed once its modal loop has returned.
 dialog_gone() { [ -z "$(xdotool search --name '^Open$')" ]; }
 wait_for 60 dialog_gone || fail "the dialog did not take the typed file"
-
-press "$window" n
 
 geometry=$(xwininfo -id "$window")
 left=$(awk '/Absolute upper-left X/ {print $4}' <<<"$geometry")
@@ -168,6 +165,22 @@ measure_picture() {
     last_x=$((left + side - 1))
     last_y=$((picture_top + side - 1))
 }
+
+# The dialog's window goes a moment before the popup of its file name completer,
+# which holds the keyboard until it closes: a key pressed in between goes to the
+# popup and is lost. So n is pressed until a frame has begun, which the picture
+# shows at once: the canvas turns black, and its geometry can be measured.
+frame_begun() {
+    screenshot
+    measure_picture
+}
+for ((try = 0; try < 12; try++)); do
+    press "$window" n
+    if wait_for 10 frame_begun; then
+        break
+    fi
+done
+frame_begun || fail "n did not begin a frame: $(pixel $((left + width - 1)) $((top + height / 2)))"
 
 # Rows are drawn from the top, each from the left, so the picture's bottom-right
 # pixel is the frame's last. The scene puts a polygon there, facing away from the
