@@ -68,7 +68,8 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -nolisten unix -noreset \
     3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 wait_for 60 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
 wait_for 60 xwininfo -root || fail "no connection to the display $DISPLAY"
 unset XDG_CURRENT_DESKTOP WAYLAND_DISPLAY QT_QPA_PLATFORMTHEME
 export QT_QPA_PLATFORM=xcb
@@ -90,6 +91,21 @@ window=$(main_window)
 press() {
     xdotool windowfocus --sync "$1"
     xdotool key "$2"
+}
+
+# press_until KEY TRIES SECONDS CONDITION...: presses KEY in the main window until
+# CONDITION holds, waiting up to SECONDS after each press, for keys that may be lost
+# or refused for a moment (see where it is used).
+press_until() {
+    local key=$1 tries=$2 seconds=$3 try
+    shift 3
+    for ((try = 0; try < tries; try++)); do
+        press "$window" "$key"
+        if wait_for "$seconds" "$@"; then
+            return 0
+        fi
+    done
+    return 1
 }
 
 press "$window" o
@@ -174,13 +190,8 @@ frame_begun() {
     screenshot
     measure_picture
 }
-for ((try = 0; try < 12; try++)); do
-    press "$window" n
-    if wait_for 10 frame_begun; then
-        break
-    fi
-done
-frame_begun || fail "n did not begin a frame: $(pixel $((left + width - 1)) $((top + height / 2)))"
+press_until n 12 10 frame_begun ||
+    fail "n did not begin a frame: $(pixel $((left + width - 1)) $((top + height / 2)))"
 
 # Rows are drawn from the top, each from the left, so the picture's bottom-right
 # pixel is the frame's last. The scene puts a polygon there, facing away from the
@@ -227,13 +238,7 @@ fi
 # s is refused until the end-of-frame step has run on the main thread, which may
 # come just after the last pixel: press it until the save dialog comes up.
 save_dialog_open() { [ -n "$(xdotool search --onlyvisible --name '^Save Picture As$')" ]; }
-for ((try = 0; try < 30; try++)); do
-    press "$window" s
-    if wait_for 2 save_dialog_open; then
-        break
-    fi
-done
-save_dialog_open || fail "s did not open the save dialog"
+press_until s 30 2 save_dialog_open || fail "s did not open the save dialog"
 # Typed without ".png": the dialog appends the chosen format's suffix.
 xdotool type --delay 10 "$work/saved"
 xdotool key Return
