@@ -93,8 +93,24 @@ mode_t currentUmask() {
     return umaskFromProc().value_or(umaskAtStartUp);
 }
 
+std::unique_ptr<OutputFile> OutputFile::openSpecial(const std::filesystem::path& target,
+                                                    std::string& error) {
+    std::FILE* stream = std::fopen(target.c_str(), "wb");
+    if (stream == nullptr) {
+        error = lastError();
+        return nullptr;
+    }
+    return std::unique_ptr<OutputFile>(new OutputFile(target, target, stream, true));
+}
+
 std::unique_ptr<OutputFile> OutputFile::create(const std::filesystem::path& requested,
                                                std::string& error) {
+    // Followed through any link, as opening it follows them (/dev/stdout included).
+    struct stat special {};
+    if (stat(requested.c_str(), &special) == 0 && !S_ISREG(special.st_mode) &&
+        !S_ISDIR(special.st_mode)) {
+        return openSpecial(requested, error);
+    }
     const std::filesystem::path target = resolvedTarget(requested);
     std::error_code statusError;
     if (std::filesystem::is_directory(target, statusError)) {
@@ -139,20 +155,23 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::filesystem::path& requ
         unlink(name.data());
         return nullptr;
     }
-    return std::unique_ptr<OutputFile>(new OutputFile(target, name.data(), stream));
+    return std::unique_ptr<OutputFile>(new OutputFile(target, name.data(), stream, false));
 }
 
 OutputFile::~OutputFile() {
     if (stream_ != nullptr) {
         std::fclose(stream_);
     }
-    if (!committed_) {
+    if (!committed_ && !direct_) {
         unlink(temporary_.c_str());
     }
 }
 
 bool OutputFile::commit(std::string& error) {
-    const bool flushed = std::fflush(stream_) == 0 && fsync(fileno(stream_)) == 0;
+    // A write that failed before leaves its mark on the stream, and errno still tells
+    // why. A device or pipe has no disk to flush to: fsync would only fail there.
+    const bool flushed = !std::ferror(stream_) && std::fflush(stream_) == 0 &&
+                         (direct_ || fsync(fileno(stream_)) == 0);
     const int flushError = errno;
     const bool closed = std::fclose(stream_) == 0;
     stream_ = nullptr;
@@ -160,7 +179,7 @@ bool OutputFile::commit(std::string& error) {
         error = std::strerror(flushed ? errno : flushError);
         return false;
     }
-    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    if (!direct_ && std::rename(temporary_.c_str(), target_.c_str()) != 0) {
         error = lastError();
         return false;
     }

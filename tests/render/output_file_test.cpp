@@ -1,5 +1,6 @@
 // Tests of the output file: the permissions of a new or replaced picture, the
 // process's umask left alone, write-protected targets, and names near the limit.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -116,6 +117,51 @@ TEST_F(OutputFileTest, AWriteProtectedPictureIsKept) {
     EXPECT_EQ(contents(folder / "keep.png"), "precious");
     EXPECT_EQ(modeOf(folder / "keep.png"), 0444u);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// A named pipe stands for any target that is no regular file (/dev/null, /dev/stdout):
+// the picture goes into it, and it is left in place, not replaced by a file of that name
+// (which, for root, would have replaced the device itself).
+TEST_F(OutputFileTest, APipeIsWrittenIntoAndStaysAPipe) {
+    const fs::path pipe = folder / "picture.ppm";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    // A reader waits already, so that opening the pipe for writing does not block.
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(writeThrough(pipe, "P6 picture"), "");
+    std::string received(32, '\0');
+    const ssize_t count = read(reader, received.data(), received.size());
+    close(reader);
+    received.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+    EXPECT_EQ(received, "P6 picture");
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// An output given up before its end removes nothing: the pipe is not a temporary file.
+TEST_F(OutputFileTest, AnAbandonedWriteLeavesAPipeInPlace) {
+    const fs::path pipe = folder / "picture.ppm";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::string error;
+    {
+        const auto output = OutputFile::create(pipe, error);
+        ASSERT_NE(output, nullptr) << error;
+        std::fputs("half a picture", output->stream());
+    }
+    close(reader);
+    EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
+// A device that refuses the data reports it: the picture is not said to be written.
+TEST_F(OutputFileTest, AFullDeviceIsAFailureAndStaysADevice) {
+    const fs::path full = "/dev/full";
+    if (!fs::is_character_file(full)) {
+        GTEST_SKIP() << "no /dev/full device here";
+    }
+    EXPECT_EQ(writeThrough(full, std::string(1 << 16, 'x')), "No space left on device");
+    EXPECT_TRUE(fs::is_character_file(full));
 }
 
 struct NameCase {
