@@ -119,19 +119,34 @@ TEST_F(OutputFileTest, AWriteProtectedPictureIsKept) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
-// A named pipe stands for any target that is no regular file (/dev/null, /dev/stdout):
-// the picture goes into it, and it is left in place, not replaced by a file of that name
-// (which, for root, would have replaced the device itself).
-TEST_F(OutputFileTest, APipeIsWrittenIntoAndStaysAPipe) {
-    const fs::path pipe = folder / "picture.ppm";
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    // A reader waits already, so that opening the pipe for writing does not block.
-    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
+// A named pipe stands for any target that is no regular file (/dev/null, /dev/stdout).
+// A reader waits already, so that opening the pipe for writing does not block.
+class PipeTarget : public OutputFileTest {
+protected:
+    void SetUp() override {
+        OutputFileTest::SetUp();
+        pipe = folder / "picture.ppm";
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+    }
+    void TearDown() override {
+        if (reader >= 0) {
+            close(reader);
+        }
+        OutputFileTest::TearDown();
+    }
+
+    fs::path pipe;
+    int reader = -1;
+};
+
+// The picture goes into the pipe, which is left in place, not replaced by a file of
+// that name (which, for root, would have replaced a device itself).
+TEST_F(PipeTarget, IsWrittenIntoAndStaysAPipe) {
     EXPECT_EQ(writeThrough(pipe, "P6 picture"), "");
     std::string received(32, '\0');
     const ssize_t count = read(reader, received.data(), received.size());
-    close(reader);
     received.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
     EXPECT_EQ(received, "P6 picture");
     EXPECT_TRUE(fs::is_fifo(pipe));
@@ -139,18 +154,13 @@ TEST_F(OutputFileTest, APipeIsWrittenIntoAndStaysAPipe) {
 }
 
 // An output given up before its end removes nothing: the pipe is not a temporary file.
-TEST_F(OutputFileTest, AnAbandonedWriteLeavesAPipeInPlace) {
-    const fs::path pipe = folder / "picture.ppm";
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
+TEST_F(PipeTarget, AnAbandonedWriteLeavesItInPlace) {
     std::string error;
     {
         const auto output = OutputFile::create(pipe, error);
         ASSERT_NE(output, nullptr) << error;
         std::fputs("half a picture", output->stream());
     }
-    close(reader);
     EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
