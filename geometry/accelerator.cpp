@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "geometry/float_bounds.h"
 #include "geometry/object_bounds.h"
@@ -267,9 +268,12 @@ public:
             const BvhNode& node = nodes_[lanes[i]];
             if (node.count > 0) {
                 wide.child[i] = LEAF_CHILD;
-                wide.leaf[i] = leaf(node);
+                wide.record[i] = leaf(node);
             } else {
                 wide.child[i] = build(lanes[i]);
+                const std::size_t subtree = bvh_.wide.size() - wide.child[i];
+                wide.record[i].subtreeNodes = static_cast<std::uint16_t>(
+                    std::min<std::size_t>(subtree, std::numeric_limits<std::uint16_t>::max()));
             }
         }
         bvh_.wide[index] = wide;
@@ -310,19 +314,20 @@ private:
         return lanes;
     }
 
-    LeafRecord leaf(const BvhNode& node) {
-        LeafRecord record;
+    ChildRecord leaf(const BvhNode& node) {
+        ChildRecord record;
         record.first = node.first;
         record.count = node.count;
-        packLeaf(node.first, node.count, record.triangles, record.triangleVertex, record.spheres);
+        packLeaf(record);
         return record;
     }
 
     // Orders the leaf's objects triangles first, then spheres, then the rest, and packs
     // up to four of each of the first two kinds when there are at least two. The order
     // within a leaf does not change the answer, which takes the earliest of equals.
-    void packLeaf(std::uint32_t first, std::uint32_t count, std::uint32_t& triangles,
-                  LeafRecord::Indices& triangleVertex, std::uint32_t& spheres) {
+    void packLeaf(ChildRecord& leaf) {
+        const std::uint32_t first = leaf.first;
+        const std::uint32_t count = leaf.count;
         // Three stable passes through a reused copy: std::stable_partition's temporary
         // buffer is released in a way AddressSanitizer reports (clang with libstdc++ 12).
         const auto begin = bvh_.objectOrder.begin() + first;
@@ -348,18 +353,19 @@ private:
         const auto triangleCount = static_cast<std::uint32_t>(trianglesEnd - begin);
         const auto sphereCount = static_cast<std::uint32_t>(spheresEnd - trianglesEnd);
         if (triangleCount >= 2) {
-            triangles = std::min(triangleCount, WIDE_NODE_WIDTH);
-            packTriangles(first, triangles, triangleVertex);
+            leaf.triangles = static_cast<std::uint16_t>(std::min(triangleCount, WIDE_NODE_WIDTH));
+            packTriangles(first, leaf.triangles, leaf.triangleVertex);
         }
         // The sphere packet follows the triangles only when they are all packed.
-        if (sphereCount >= 2 && (triangleCount == 0 || triangles > 0) &&
+        if (sphereCount >= 2 && (triangleCount == 0 || leaf.triangles > 0) &&
             triangleCount <= WIDE_NODE_WIDTH) {
-            spheres = packSpheres(first + triangleCount, std::min(sphereCount, WIDE_NODE_WIDTH));
+            leaf.spheres =
+                packSpheres(first + triangleCount, std::min(sphereCount, WIDE_NODE_WIDTH));
         }
     }
 
     void packTriangles(std::uint32_t first, std::uint32_t count,
-                       LeafRecord::Indices& triangleVertex) const {
+                       ChildRecord::Indices& triangleVertex) const {
         for (std::uint32_t lane = 0; lane < count; ++lane) {
             const std::uint32_t object = bvh_.objectOrder[first + lane];
             triangleVertex[lane] = shapes_.polygonSpan(shapes_.ref(object).index).first;

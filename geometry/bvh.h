@@ -53,29 +53,34 @@ void storeBoxLane(BoxLanes& lanes, std::size_t i, const BoundingBox& box) {
 inline constexpr std::uint32_t WIDE_NODE_WIDTH = 4;
 inline constexpr std::uint32_t NO_PACKET = 0xffffffffu;
 
-// What a leaf's objects need, read once the search enters the leaf.
-struct alignas(32) LeafRecord {
+// What the search reads of a child once it takes it, kept in the parent node: for a
+// leaf its objects; for a wide node the size of its subtree, so that a small subtree
+// can be fetched from memory at once.
+struct alignas(32) ChildRecord {
     using Indices = std::array<std::uint32_t, WIDE_NODE_WIDTH>;
-    std::uint32_t first = 0;           // the leaf's start in objectOrder
-    std::uint32_t count = 0;           // its number of objects
-    std::uint32_t triangles = 0;       // how many leading objects are triangles tested together
+    std::uint32_t first = 0;     // a leaf's start in objectOrder
+    std::uint32_t count = 0;     // its number of objects
+    std::uint16_t triangles = 0; // how many leading objects are triangles tested together
+    // A wide node's subtree: how many wide nodes it holds, itself included. They lie
+    // side by side in Bvh::wide from the child on. Capped at the largest uint16.
+    std::uint16_t subtreeNodes = 0;
     std::uint32_t spheres = NO_PACKET; // the spheres after them as a SpherePacket, or NO_PACKET
     // Where each of those triangles starts in the shape store's vertex pool, which the
     // packet test reads: no vertex is held twice. Unused lanes repeat the first.
     Indices triangleVertex{};
 };
-static_assert(sizeof(LeafRecord) == 32);
+static_assert(sizeof(ChildRecord) == 32);
 
-// A wide node's reference to a child: a wide node's index, or LEAF_CHILD for a leaf
-// (its record is in the node); an unused lane holds NO_CHILD, and unused lanes come last.
+// A wide node's reference to a child: a wide node's index, or LEAF_CHILD for a leaf;
+// an unused lane holds NO_CHILD, and unused lanes come last.
 inline constexpr std::uint32_t LEAF_CHILD = 0x80000000u;
 inline constexpr std::uint32_t NO_CHILD = 0xffffffffu;
 
 // Up to four nodes of the binary tree side by side, for a test of all their bounds at
 // once. The test reads only the first two cache lines: each lane's binary node's bounds
 // and slack as floats rounded outward (see float_bounds.h), so its box encloses the
-// exact one, and the children's references. The leaf records follow in the same
-// node, so entering a leaf needs no further address.
+// exact one, and the children's references. The children's records follow in the same
+// node, so taking a child needs no further address.
 struct alignas(64) WideNode {
     using Lanes = std::array<float, WIDE_NODE_WIDTH>;
     using Indices = std::array<std::uint32_t, WIDE_NODE_WIDTH>;
@@ -83,7 +88,7 @@ struct alignas(64) WideNode {
     Lanes upperX{}, upperY{}, upperZ{};
     Lanes slack{};
     Indices child{NO_CHILD, NO_CHILD, NO_CHILD, NO_CHILD};
-    std::array<LeafRecord, WIDE_NODE_WIDTH> leaf{}; // for the lanes that are leaves
+    std::array<ChildRecord, WIDE_NODE_WIDTH> record{};
 };
 static_assert(sizeof(WideNode) == 256);
 
@@ -101,6 +106,7 @@ struct Bvh {
     BoundingBox bounds;            // encloses every object of the tree
     std::vector<std::uint32_t> objectOrder;
     // The tree with four children per node, which the search walks; wide[0] is the root.
+    // Each node's subtree follows it, so a subtree takes one stretch of memory.
     // (The builder's binary tree is gathered into it and then let go.)
     std::vector<WideNode> wide;
     std::vector<SpherePacket> spherePackets;

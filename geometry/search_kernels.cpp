@@ -301,8 +301,8 @@ bool searchFlat(const ShapeStore& shapes, const FlatBounds& flat, const RayBound
 
 // A child of a wide node waiting to be visited, with its bound.
 struct PendingChild {
-    std::uint32_t child;    // as the node refers to it
-    const LeafRecord* leaf; // a leaf's record, in the same node
+    std::uint32_t child;       // as the node refers to it
+    const ChildRecord* record; // in the same node
     double distance;
 };
 
@@ -312,7 +312,7 @@ constexpr std::size_t WIDE_STACK_SIZE = 3 * 64;
 
 // Tests the objects of one leaf. Returns true when the search is over.
 template <typename Settled>
-bool searchLeaf(const ShapeStore& shapes, const Bvh& bvh, const LeafRecord& leaf,
+bool searchLeaf(const ShapeStore& shapes, const Bvh& bvh, const ChildRecord& leaf,
                 const LaneRay& lanes, const std::atomic<bool>& stopRequested, Ray& ray,
                 Nearest& nearest, std::uint32_t skip, Settled settled) {
     std::uint32_t i = leaf.first;
@@ -349,6 +349,33 @@ bool searchLeaf(const ShapeStore& shapes, const Bvh& bvh, const LeafRecord& leaf
     return false;
 }
 
+// Near the leaves of a tree too large for the caches, each node the walk goes on to
+// would wait on memory after the one before. A subtree of at most this many nodes
+// (two levels, about) is therefore fetched whole as the walk enters it, and a leaf's
+// triangles as the leaf goes on the stack: their waits then overlap.
+constexpr std::uint32_t SUBTREE_FETCH_NODES = 8;
+constexpr std::size_t CACHE_LINE = 64;
+
+void fetch(const void* start, std::size_t bytes) {
+    const char* first = static_cast<const char*>(start);
+    for (std::size_t offset = 0; offset < bytes; offset += CACHE_LINE) {
+        __builtin_prefetch(first + offset);
+    }
+    __builtin_prefetch(first + bytes - 1);
+}
+
+void fetchSubtree(const Bvh& bvh, std::uint32_t node, std::uint32_t nodes) {
+    if (nodes <= SUBTREE_FETCH_NODES) {
+        fetch(&bvh.wide[node], nodes * sizeof(WideNode));
+    }
+}
+
+void fetchTriangles(const Vector3* pool, const ChildRecord& leaf) {
+    for (std::uint32_t i = 0; i < leaf.triangles; ++i) {
+        fetch(&pool[leaf.triangleVertex[i]], 3 * sizeof(Vector3));
+    }
+}
+
 // Walks the wide tree, nearer children first. Returns true when the search is over.
 template <typename Cutoff, typename Settled>
 bool searchWide(const ShapeStore& shapes, const Bvh& bvh, const RayBounds& bounds,
@@ -360,6 +387,8 @@ bool searchWide(const ShapeStore& shapes, const Bvh& bvh, const RayBounds& bound
     std::uint32_t node = 0;
     while (true) {
         const WideNode& wide = bvh.wide[node];
+        // The children's records, which the test does not read, are read right after it.
+        fetch(wide.record.data(), sizeof(wide.record));
         std::array<double, lanes::WIDTH> bound;
         lanes::store(bound.data(), childDistanceBound(bounds, childLanes(wide)));
         const double reachable = cutoff(nearest.distance);
@@ -381,7 +410,10 @@ bool searchWide(const ShapeStore& shapes, const Bvh& bvh, const RayBounds& bound
         }
         for (std::uint32_t k = 0; k < waiting; ++k) {
             const std::uint32_t lane = order[k];
-            stack[pending++] = {wide.child[lane], &wide.leaf[lane], bound[lane]};
+            stack[pending++] = {wide.child[lane], &wide.record[lane], bound[lane]};
+            if (wide.child[lane] == LEAF_CHILD) {
+                fetchTriangles(shapes.vertexPool(), wide.record[lane]);
+            }
         }
         bool descended = false;
         while (pending > 0 && !descended) {
@@ -393,8 +425,9 @@ bool searchWide(const ShapeStore& shapes, const Bvh& bvh, const RayBounds& bound
             }
             if ((child.child & LEAF_CHILD) == 0) {
                 node = child.child;
+                fetchSubtree(bvh, node, child.record->subtreeNodes);
                 descended = true;
-            } else if (searchLeaf(shapes, bvh, *child.leaf, lanes, stopRequested, ray, nearest,
+            } else if (searchLeaf(shapes, bvh, *child.record, lanes, stopRequested, ray, nearest,
                                   skip, settled)) {
                 return true;
             }

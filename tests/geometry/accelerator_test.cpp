@@ -262,6 +262,36 @@ TEST(Accelerator, HoldsEveryHittableObjectOnce) {
     EXPECT_GT(bvh.wide.size(), 1u);
 }
 
+// The number of wide nodes in the subtree of `node`, checking on the way that each
+// child's subtree lies in `wide` right after the nodes before it, as the search's
+// fetch of a small subtree assumes, and that its record counts it.
+std::uint32_t checkedSubtree(const Bvh& bvh, std::uint32_t node) {
+    std::uint32_t size = 1;
+    const WideNode& wide = bvh.wide.at(node);
+    for (std::uint32_t lane = 0; lane < WIDE_NODE_WIDTH && wide.child[lane] != NO_CHILD; ++lane) {
+        if (wide.child[lane] == LEAF_CHILD) {
+            continue;
+        }
+        EXPECT_EQ(wide.child[lane], node + size) << "node " << node << ", lane " << lane;
+        const std::uint32_t child = checkedSubtree(bvh, wide.child[lane]);
+        EXPECT_EQ(wide.record[lane].subtreeNodes, std::min<std::uint32_t>(child, 0xffff))
+            << "node " << node << ", lane " << lane;
+        size += child;
+    }
+    return size;
+}
+
+TEST(Accelerator, EachSubtreeTakesOneStretchOfNodes) {
+    for (const int objects : {17, 300, 5000}) {
+        SceneDice dice(static_cast<std::uint64_t>(objects));
+        Scene scene = rt::testing::randomScene(dice, objects, 50.0);
+        buildAccelerator(scene);
+        const Bvh& bvh = scene.accelerator;
+        ASSERT_FALSE(bvh.wide.empty());
+        EXPECT_EQ(checkedSubtree(bvh, 0), bvh.wide.size()) << objects << " objects";
+    }
+}
+
 // Adding an object or resetting the scene drops the tree, and searches still see
 // every object; a scene assembled without building one is scanned.
 TEST(Accelerator, IsDroppedWhenTheObjectsChange) {
