@@ -38,6 +38,8 @@ public:
     bool empty() const { return refs_.empty(); }
     ShapeRef ref(std::size_t i) const { return refs_[i]; }
     ObjectKind kindAt(std::size_t i) const { return refs_[i].kind; }
+    // Starts fetching object i's reference from memory, for a read that comes later.
+    void fetchRef(std::size_t i) const { __builtin_prefetch(&refs_[i]); }
     // Object i as a Shape of its own (a copy: polygons get their own vertex list).
     Shape operator[](std::size_t i) const;
     Shape front() const { return (*this)[0]; }

@@ -21,15 +21,20 @@ bool renderBlockRow(const RenderContext& context, RenderMode mode, int blockRow,
                     int block, Target& target) {
     const int y = blockRow * block;
     const int rowsDown = std::min(block, size.height - y);
-    for (int x = 0; x < size.width; x += block) {
-        const std::uint32_t pixel =
-            packPixel(computePixel(context, mode, x, y, size.width, size.height));
+    const auto fillBlock = [&](int x, Vector3 colour) {
+        const std::uint32_t pixel = packPixel(colour);
         const int columnsAcross = std::min(block, size.width - x);
         for (int dy = 0; dy < rowsDown; ++dy) {
             for (int dx = 0; dx < columnsAcross; ++dx) {
                 target.setPixel(x + dx, y + dy, pixel);
             }
         }
+    };
+    if (mode != RenderMode::Render) {
+        return renderHitRow(context, mode, y, size, block, fillBlock);
+    }
+    for (int x = 0; x < size.width; x += block) {
+        fillBlock(x, computePixel(context, mode, x, y, size.width, size.height));
         if (context.stopRequested) {
             return false;
         }

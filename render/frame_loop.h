@@ -33,16 +33,53 @@ concept LinearColourTarget = requires(T target, int x, int y, Vector3 colour) {
     target.setColour(x, y, colour);
 };
 
+template <PixelTarget Target> void drawPixel(Target& target, int x, int y, Vector3 colour) {
+    if constexpr (LinearColourTarget<Target>) {
+        target.setColour(x, y, colour);
+    }
+    target.setPixel(x, y, packPixel(colour));
+}
+
+// The pixels (0, y), (step, y), (2 step, y) ... of a width x height picture in Preview,
+// Normals or Depth, each drawn by `draw(x, colour)`. Each is shaded after the next one's
+// search, while what its shading reads arrives from memory; the drawing order and the
+// stops stay those of a plain loop. Returns false when a stop cut the row short.
+template <typename Draw>
+bool renderHitRow(const RenderContext& context, RenderMode mode, int y, PictureSize size, int step,
+                  Draw draw) {
+    PrimaryHit previous;
+    for (int x = 0; x < size.width; x += step) {
+        const PrimaryHit hit = findPrimaryHit(context, x, y, size.width, size.height);
+        // A stop that rose during this search lands on this pixel: it is still drawn.
+        const bool stoppedInSearch = context.stopRequested;
+        if (x > 0) {
+            draw(x - step, shadePrimaryHit(context, mode, previous));
+        }
+        if (stoppedInSearch) {
+            draw(x, shadePrimaryHit(context, mode, hit));
+            return false;
+        }
+        if (x > 0 && context.stopRequested) {
+            return false; // it rose while the previous pixel was drawn
+        }
+        previous = hit;
+    }
+    if (size.width > 0) {
+        draw((size.width - 1) / step * step, shadePrimaryHit(context, mode, previous));
+    }
+    return !context.stopRequested;
+}
+
 // Renders row `y` of a width x height picture; returns false when a stop cut it short.
 template <PixelTarget Target>
 bool renderRow(const RenderContext& context, RenderMode mode, int y, PictureSize size,
                Target& target) {
+    if (mode != RenderMode::Render) {
+        return renderHitRow(context, mode, y, size, 1,
+                            [&](int x, Vector3 colour) { drawPixel(target, x, y, colour); });
+    }
     for (int x = 0; x < size.width; ++x) {
-        const Vector3 colour = computePixel(context, mode, x, y, size.width, size.height);
-        if constexpr (LinearColourTarget<Target>) {
-            target.setColour(x, y, colour);
-        }
-        target.setPixel(x, y, packPixel(colour));
+        drawPixel(target, x, y, computePixel(context, mode, x, y, size.width, size.height));
         if (context.stopRequested) {
             return false;
         }

@@ -63,30 +63,58 @@ std::uint32_t jitterSeed(const RenderContext& context) {
     return static_cast<std::uint32_t>(std::time(nullptr));
 }
 
-} // namespace
-
-Vector3 previewPixel(const RenderContext& context, Ray ray) {
-    if (!findNearestHit(context, ray)) {
-        return {};
-    }
-    return shadePreview(materialAt(context.scene, ray.objectIndex), ray,
-                        surfaceNormal(context.scene, ray));
+Vector3 previewColour(const RenderContext& context, const Ray& hit) {
+    return shadePreview(materialAt(context.scene, hit.objectIndex), hit,
+                        surfaceNormal(context.scene, hit));
 }
 
-Vector3 normalsPixel(const RenderContext& context, Ray ray) {
-    if (!findNearestHit(context, ray)) {
-        return {};
-    }
-    const Vector3 n = surfaceNormal(context.scene, ray);
+Vector3 normalsColour(const RenderContext& context, const Ray& hit) {
+    const Vector3 n = surfaceNormal(context.scene, hit);
     return {(n.x + 1.0) * 0.5, (n.y + 1.0) * 0.5, (n.z + 1.0) * 0.5};
 }
 
-Vector3 depthPixel(const RenderContext& context, Ray ray) {
-    if (!findNearestHit(context, ray)) {
-        return {1.0, 1.0, 1.0};
-    }
-    const double d = ray.t / DEPTH_SCALE;
+Vector3 depthColour(const Ray& hit) {
+    const double d = hit.t / DEPTH_SCALE;
     return {d, d, d};
+}
+
+const Vector3 DEPTH_MISS{1.0, 1.0, 1.0};
+
+} // namespace
+
+Vector3 previewPixel(const RenderContext& context, Ray ray) {
+    return findNearestHit(context, ray) ? previewColour(context, ray) : Vector3{};
+}
+
+Vector3 normalsPixel(const RenderContext& context, Ray ray) {
+    return findNearestHit(context, ray) ? normalsColour(context, ray) : Vector3{};
+}
+
+Vector3 depthPixel(const RenderContext& context, Ray ray) {
+    return findNearestHit(context, ray) ? depthColour(ray) : DEPTH_MISS;
+}
+
+PrimaryHit findPrimaryHit(const RenderContext& context, int x, int y, int width, int height) {
+    PrimaryHit hit{primaryRay(context.scene.camera, width, height, x, y), false};
+    hit.found = findNearestHit(context, hit.ray);
+    if (hit.found) {
+        fetchObject(context.scene, hit.ray.objectIndex);
+    }
+    return hit;
+}
+
+Vector3 shadePrimaryHit(const RenderContext& context, RenderMode mode, const PrimaryHit& hit) {
+    switch (mode) {
+    case RenderMode::Preview:
+        return hit.found ? previewColour(context, hit.ray) : Vector3{};
+    case RenderMode::Normals:
+        return hit.found ? normalsColour(context, hit.ray) : Vector3{};
+    case RenderMode::Depth:
+        return hit.found ? depthColour(hit.ray) : DEPTH_MISS;
+    case RenderMode::Render:
+        break;
+    }
+    return {};
 }
 
 Vector3 renderPixel(const RenderContext& context, int x, int y, int width, int height) {

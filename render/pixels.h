@@ -17,6 +17,20 @@ Vector3 previewPixel(const RenderContext& context, Ray ray);
 Vector3 normalsPixel(const RenderContext& context, Ray ray);
 Vector3 depthPixel(const RenderContext& context, Ray ray);
 
+// Preview, Normals and Depth in two halves, so that a row can search one pixel while
+// what the previous pixel's shading reads is still on its way from memory.
+struct PrimaryHit {
+    Ray ray; // with the search's result fields when `found`
+    bool found = false;
+};
+
+// The search half: the nearest hit of pixel (x, y)'s primary ray. It then starts
+// fetching the hit object's kind and material, which the shading half reads first.
+PrimaryHit findPrimaryHit(const RenderContext& context, int x, int y, int width, int height);
+// The shading half: the colour in `mode` (Preview, Normals or Depth), exactly as
+// computePixel gives it.
+Vector3 shadePrimaryHit(const RenderContext& context, RenderMode mode, const PrimaryHit& hit);
+
 // The shaded colour of pixel (x, y) of a width x height picture; makes its own rays.
 Vector3 renderPixel(const RenderContext& context, int x, int y, int width, int height);
 

@@ -38,6 +38,8 @@ public:
     void clear();
     std::size_t size() const { return materialOf_.size(); }
     const Material& operator[](std::size_t i) const { return distinct_[materialOf_[i]]; }
+    // Starts fetching where object i's material is kept, for a read that comes later.
+    void fetch(std::size_t i) const { __builtin_prefetch(&materialOf_[i]); }
 
 private:
     std::vector<Material> distinct_;
@@ -88,6 +90,12 @@ inline Shape shapeAt(const Scene& scene, std::uint32_t i) {
 }
 inline const Material& materialAt(const Scene& scene, std::uint32_t i) {
     return scene.materials[i];
+}
+// Starts fetching what shading object i reads first, its kind and its material, while
+// the caller goes on with other work.
+inline void fetchObject(const Scene& scene, std::uint32_t i) {
+    scene.shapes.fetchRef(i);
+    scene.materials.fetch(i);
 }
 inline std::uint32_t lightCount(const Scene& scene) {
     return static_cast<std::uint32_t>(scene.lights.size());
