@@ -19,6 +19,10 @@ constexpr std::uint32_t MAX_LEAF_SIZE = 4;
 constexpr int MAX_DEPTH = 56;
 // Cost of visiting a node against the cost of one object test.
 constexpr double TRAVERSAL_COST = 0.5;
+// Beyond this much memory read by the search, few of its reads find their data in a
+// processor's own caches (1 to 2 MB of second level, a few MB of the shared third per
+// core), and fetching ahead pays; below, its instructions would only cost time.
+constexpr std::size_t FETCH_AHEAD_BYTES = 8u << 20;
 
 // The cost of testing `count` objects: triangles and spheres are tested up to four at
 // once, in about the time of one.
@@ -393,6 +397,18 @@ private:
     }
 };
 
+// What the search reads: the wide nodes, the packed triangles' vertices and the sphere packets.
+std::size_t searchedBytes(const Bvh& bvh) {
+    std::size_t triangles = 0;
+    for (const WideNode& node : bvh.wide) {
+        for (std::uint32_t lane = 0; lane < WIDE_NODE_WIDTH; ++lane) {
+            triangles += node.child[lane] == LEAF_CHILD ? node.record[lane].triangles : 0;
+        }
+    }
+    return bvh.wide.size() * sizeof(WideNode) + triangles * 3 * sizeof(Vector3) +
+           bvh.spherePackets.size() * sizeof(SpherePacket);
+}
+
 } // namespace
 
 Bvh buildBvh(const ShapeStore& shapes) {
@@ -430,6 +446,7 @@ Bvh buildBvh(const ShapeStore& shapes) {
         WideBuilder(shapes, nodes, bvh).build(0);
     }
     bvh.scanIsCheaper = scanIsCheaper(shapes);
+    bvh.fetchAhead = searchedBytes(bvh) > FETCH_AHEAD_BYTES;
     bvh.built = true;
     return bvh;
 }

@@ -117,6 +117,9 @@ struct Bvh {
     // So few and cheap objects that testing them all costs less than any set-up:
     // the nearest-hit search then scans them.
     bool scanIsCheaper = false;
+    // The tree and what its leaves test take more memory than the caches hold: the
+    // search then fetches ahead what it will soon read (see search_kernels.cpp).
+    bool fetchAhead = false;
 };
 
 } // namespace rt

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 #include "geometry/float_bounds.h"
@@ -349,30 +350,40 @@ bool searchLeaf(const ShapeStore& shapes, const Bvh& bvh, const ChildRecord& lea
     return false;
 }
 
-// Near the leaves of a tree too large for the caches, each node the walk goes on to
-// would wait on memory after the one before. A subtree of at most this many nodes
-// (two levels, about) is therefore fetched whole as the walk enters it, and a leaf's
-// triangles as the leaf goes on the stack: their waits then overlap.
+// Near the leaves of a tree too large for the caches (Bvh::fetchAhead), each node the
+// walk goes on to would wait on memory after the one before. The nodes of a subtree of
+// at most this many (two levels, about) are therefore fetched as the walk enters it, a
+// node's child records as its test begins, and a leaf's triangles as the leaf goes on
+// the stack: their waits then overlap.
 constexpr std::uint32_t SUBTREE_FETCH_NODES = 8;
 constexpr std::size_t CACHE_LINE = 64;
 
-void fetch(const void* start, std::size_t bytes) {
+// The node test reads a wide node's first two cache lines, a child's record lies in the last two.
+constexpr std::size_t NODE_TEST_BYTES = offsetof(WideNode, record);
+static_assert(NODE_TEST_BYTES == 2 * CACHE_LINE && sizeof(WideNode) == 4 * CACHE_LINE);
+
+void fetchLines(const void* start, std::size_t lines) {
     const char* first = static_cast<const char*>(start);
-    for (std::size_t offset = 0; offset < bytes; offset += CACHE_LINE) {
-        __builtin_prefetch(first + offset);
+    for (std::size_t line = 0; line < lines; ++line) {
+        __builtin_prefetch(first + line * CACHE_LINE);
     }
-    __builtin_prefetch(first + bytes - 1);
 }
 
+// The test part of each node of a small subtree.
 void fetchSubtree(const Bvh& bvh, std::uint32_t node, std::uint32_t nodes) {
     if (nodes <= SUBTREE_FETCH_NODES) {
-        fetch(&bvh.wide[node], nodes * sizeof(WideNode));
+        for (std::uint32_t k = 0; k < nodes; ++k) {
+            fetchLines(&bvh.wide[node + k], NODE_TEST_BYTES / CACHE_LINE);
+        }
     }
 }
 
+// Nine doubles from anywhere in a line reach at most into the next.
 void fetchTriangles(const Vector3* pool, const ChildRecord& leaf) {
     for (std::uint32_t i = 0; i < leaf.triangles; ++i) {
-        fetch(&pool[leaf.triangleVertex[i]], 3 * sizeof(Vector3));
+        const char* first = reinterpret_cast<const char*>(&pool[leaf.triangleVertex[i]]);
+        __builtin_prefetch(first);
+        __builtin_prefetch(first + 3 * sizeof(Vector3) - 1);
     }
 }
 
@@ -387,8 +398,10 @@ bool searchWide(const ShapeStore& shapes, const Bvh& bvh, const RayBounds& bound
     std::uint32_t node = 0;
     while (true) {
         const WideNode& wide = bvh.wide[node];
-        // The children's records, which the test does not read, are read right after it.
-        fetch(wide.record.data(), sizeof(wide.record));
+        if (bvh.fetchAhead) {
+            // The children's records, which the test does not read, are read right after it.
+            fetchLines(wide.record.data(), sizeof(wide.record) / CACHE_LINE);
+        }
         std::array<double, lanes::WIDTH> bound;
         lanes::store(bound.data(), childDistanceBound(bounds, childLanes(wide)));
         const double reachable = cutoff(nearest.distance);
@@ -411,7 +424,7 @@ bool searchWide(const ShapeStore& shapes, const Bvh& bvh, const RayBounds& bound
         for (std::uint32_t k = 0; k < waiting; ++k) {
             const std::uint32_t lane = order[k];
             stack[pending++] = {wide.child[lane], &wide.record[lane], bound[lane]};
-            if (wide.child[lane] == LEAF_CHILD) {
+            if (bvh.fetchAhead && wide.child[lane] == LEAF_CHILD) {
                 fetchTriangles(shapes.vertexPool(), wide.record[lane]);
             }
         }
@@ -425,7 +438,9 @@ bool searchWide(const ShapeStore& shapes, const Bvh& bvh, const RayBounds& bound
             }
             if ((child.child & LEAF_CHILD) == 0) {
                 node = child.child;
-                fetchSubtree(bvh, node, child.record->subtreeNodes);
+                if (bvh.fetchAhead) {
+                    fetchSubtree(bvh, node, child.record->subtreeNodes);
+                }
                 descended = true;
             } else if (searchLeaf(shapes, bvh, *child.record, lanes, stopRequested, ray, nearest,
                                   skip, settled)) {

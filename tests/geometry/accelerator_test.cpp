@@ -114,6 +114,8 @@ TEST_P(AgainstLinearScan, NearestHitMatchesBitForBit) {
         SceneDice dice(seed * 7919 + c.objects);
         Scene scene = rt::testing::randomScene(dice, c.objects, c.range);
         buildAccelerator(scene);
+        // Trees this small fit the caches; fetching ahead anyway must change no answer.
+        scene.accelerator.fetchAhead = seed % 2 == 0;
         for (int i = 0; i < 400; ++i) {
             const Ray ray = rt::testing::randomRay(dice, scene, c.range);
             ASSERT_TRUE(searchesAgree(scene, ray)) << "seed " << seed << ", " << describeRay(ray);
@@ -127,6 +129,7 @@ TEST_P(AgainstLinearScan, ShadowTestMatchesFullSearch) {
         SceneDice dice(seed * 104729 + c.objects);
         Scene scene = rt::testing::randomScene(dice, c.objects, c.range);
         buildAccelerator(scene);
+        scene.accelerator.fetchAhead = seed % 2 == 0;
         for (int i = 0; i < 300; ++i) {
             Ray ray = rt::testing::randomRay(dice, scene, c.range);
             if (dice.chance(0.7)) {

@@ -127,6 +127,8 @@ Scene meshScene(SceneDice& dice, int cells) {
         addObject(scene, plain(shapeAt(scene, i)));
     }
     buildAccelerator(scene);
+    // Fetching ahead, meant for trees larger than the caches, must change no answer.
+    scene.accelerator.fetchAhead = dice.chance(0.5);
     return scene;
 }
 
