@@ -351,10 +351,10 @@ bool searchLeaf(const ShapeStore& shapes, const Bvh& bvh, const ChildRecord& lea
 }
 
 // Near the leaves of a tree too large for the caches (Bvh::fetchAhead), each node the
-// walk goes on to would wait on memory after the one before. The nodes of a subtree of
-// at most this many (two levels, about) are therefore fetched as the walk enters it, a
-// node's child records as its test begins, and a leaf's triangles as the leaf goes on
-// the stack: their waits then overlap.
+// walk goes on to would wait on memory after the one before. So as the children of a
+// node go on the stack they are fetched: a leaf's triangles; a wide node's test lines,
+// and those of its whole subtree when it holds at most this many nodes (two levels,
+// about). A node's child records are fetched as its test begins. The waits overlap.
 constexpr std::uint32_t SUBTREE_FETCH_NODES = 8;
 constexpr std::size_t CACHE_LINE = 64;
 
@@ -369,12 +369,11 @@ void fetchLines(const void* start, std::size_t lines) {
     }
 }
 
-// The test part of each node of a small subtree.
+// The test lines of the node, and of every node of its subtree when that is small.
 void fetchSubtree(const Bvh& bvh, std::uint32_t node, std::uint32_t nodes) {
-    if (nodes <= SUBTREE_FETCH_NODES) {
-        for (std::uint32_t k = 0; k < nodes; ++k) {
-            fetchLines(&bvh.wide[node + k], NODE_TEST_BYTES / CACHE_LINE);
-        }
+    const std::uint32_t fetched = nodes <= SUBTREE_FETCH_NODES ? nodes : 1;
+    for (std::uint32_t k = 0; k < fetched; ++k) {
+        fetchLines(&bvh.wide[node + k], NODE_TEST_BYTES / CACHE_LINE);
     }
 }
 
@@ -424,8 +423,15 @@ bool searchWide(const ShapeStore& shapes, const Bvh& bvh, const RayBounds& bound
         for (std::uint32_t k = 0; k < waiting; ++k) {
             const std::uint32_t lane = order[k];
             stack[pending++] = {wide.child[lane], &wide.record[lane], bound[lane]};
-            if (bvh.fetchAhead && wide.child[lane] == LEAF_CHILD) {
-                fetchTriangles(shapes.vertexPool(), wide.record[lane]);
+        }
+        if (bvh.fetchAhead) {
+            for (std::uint32_t k = waiting; k-- > 0;) {
+                const std::uint32_t lane = order[k];
+                if (wide.child[lane] == LEAF_CHILD) {
+                    fetchTriangles(shapes.vertexPool(), wide.record[lane]);
+                } else {
+                    fetchSubtree(bvh, wide.child[lane], wide.record[lane].subtreeNodes);
+                }
             }
         }
         bool descended = false;
@@ -438,9 +444,6 @@ bool searchWide(const ShapeStore& shapes, const Bvh& bvh, const RayBounds& bound
             }
             if ((child.child & LEAF_CHILD) == 0) {
                 node = child.child;
-                if (bvh.fetchAhead) {
-                    fetchSubtree(bvh, node, child.record->subtreeNodes);
-                }
                 descended = true;
             } else if (searchLeaf(shapes, bvh, *child.record, lanes, stopRequested, ray, nearest,
                                   skip, settled)) {
