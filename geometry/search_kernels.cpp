@@ -319,8 +319,10 @@ bool searchLeaf(const ShapeStore& shapes, const Bvh& bvh, const ChildRecord& lea
     std::uint32_t i = leaf.first;
     // The hint, offered already, changes nothing when offered again.
     if (leaf.triangles > 0) {
-        // A hit reads which objects the triangles are: fetched while they are tested.
-        __builtin_prefetch(&bvh.objectOrder[i]);
+        if (bvh.fetchAhead) {
+            // A hit reads which objects the triangles are: fetched while they are tested.
+            __builtin_prefetch(&bvh.objectOrder[i]);
+        }
         const bool improved = nearest.offer(leaf.triangleVertex.data(), leaf.triangles,
                                             &bvh.objectOrder[i], shapes.vertexPool(), lanes, ray);
         if (stopRequested.load(std::memory_order_relaxed) ||
