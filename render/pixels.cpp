@@ -145,18 +145,7 @@ Vector3 computePixel(const RenderContext& context, RenderMode mode, int x, int y
     if (mode == RenderMode::Render) {
         return renderPixel(context, x, y, width, height);
     }
-    const Ray ray = primaryRay(context.scene.camera, width, height, x, y);
-    switch (mode) {
-    case RenderMode::Preview:
-        return previewPixel(context, ray);
-    case RenderMode::Normals:
-        return normalsPixel(context, ray);
-    case RenderMode::Depth:
-        return depthPixel(context, ray);
-    case RenderMode::Render:
-        break;
-    }
-    return {};
+    return shadePrimaryHit(context, mode, findPrimaryHit(context, x, y, width, height));
 }
 
 } // namespace rt
