@@ -2,7 +2,11 @@
 // area, then every pixel in row order into a pixel target, honouring a stop.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "render/pack_pixel.h"
 #include "render/pixels.h"
@@ -40,6 +44,9 @@ template <PixelTarget Target> void drawPixel(Target& target, int x, int y, Vecto
     target.setPixel(x, y, packPixel(colour));
 }
 
+// How many primary rays a row makes at a time, ahead of their searches.
+inline constexpr int RAYS_MADE_AHEAD = 8;
+
 // The pixels (0, y), (step, y), (2 step, y) ... of a width x height picture in Preview,
 // Normals or Depth, each drawn by `draw(x, colour)`. Each is shaded after the next one's
 // search, while what its shading reads arrives from memory; the drawing order and the
@@ -47,9 +54,16 @@ template <PixelTarget Target> void drawPixel(Target& target, int x, int y, Vecto
 template <typename Draw>
 bool renderHitRow(const RenderContext& context, RenderMode mode, int y, PictureSize size, int step,
                   Draw draw) {
+    std::array<Ray, RAYS_MADE_AHEAD> rays;
     PrimaryHit previous;
-    for (int x = 0; x < size.width; x += step) {
-        const PrimaryHit hit = findPrimaryHit(context, x, y, size.width, size.height);
+    for (int x = 0, k = 0; x < size.width; x += step, k = (k + 1) % RAYS_MADE_AHEAD) {
+        if (k == 0) {
+            const int left = (size.width - 1 - x) / step + 1;
+            const auto count = static_cast<std::size_t>(std::min(RAYS_MADE_AHEAD, left));
+            primaryRays(context.scene.camera, size.width, size.height, x, y, step,
+                        std::span(rays).first(count));
+        }
+        const PrimaryHit hit = findPrimaryHit(context, rays[static_cast<std::size_t>(k)]);
         // A stop that rose during this search lands on this pixel: it is still drawn.
         const bool stoppedInSearch = context.stopRequested;
         if (x > 0) {

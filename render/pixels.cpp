@@ -94,8 +94,15 @@ Vector3 depthPixel(const RenderContext& context, Ray ray) {
     return findNearestHit(context, ray) ? depthColour(ray) : DEPTH_MISS;
 }
 
-PrimaryHit findPrimaryHit(const RenderContext& context, int x, int y, int width, int height) {
-    PrimaryHit hit{primaryRay(context.scene.camera, width, height, x, y), false};
+void primaryRays(const Camera& camera, int width, int height, int x, int y, int step,
+                 std::span<Ray> rays) {
+    for (std::size_t k = 0; k < rays.size(); ++k) {
+        rays[k] = primaryRay(camera, width, height, x + static_cast<int>(k) * step, y);
+    }
+}
+
+PrimaryHit findPrimaryHit(const RenderContext& context, const Ray& ray) {
+    PrimaryHit hit{ray, false};
     hit.found = findNearestHit(context, hit.ray);
     if (hit.found) {
         fetchObject(context.scene, hit.ray.objectIndex);
@@ -145,7 +152,8 @@ Vector3 computePixel(const RenderContext& context, RenderMode mode, int x, int y
     if (mode == RenderMode::Render) {
         return renderPixel(context, x, y, width, height);
     }
-    return shadePrimaryHit(context, mode, findPrimaryHit(context, x, y, width, height));
+    const Ray ray = primaryRay(context.scene.camera, width, height, x, y);
+    return shadePrimaryHit(context, mode, findPrimaryHit(context, ray));
 }
 
 } // namespace rt

@@ -2,6 +2,8 @@
 // the primary ray's nearest hit, Render through the tracer with anti-aliasing.
 #pragma once
 
+#include <span>
+
 #include "geometry/ray.h"
 #include "render/render_mode.h"
 #include "shading/render_context.h"
@@ -24,9 +26,14 @@ struct PrimaryHit {
     bool found = false;
 };
 
-// The search half: the nearest hit of pixel (x, y)'s primary ray. It then starts
-// fetching the hit object's kind and material, which the shading half reads first.
-PrimaryHit findPrimaryHit(const RenderContext& context, int x, int y, int width, int height);
+// The primary rays of the pixels (x, y), (x + step, y) ... of a width x height picture,
+// one per element of `rays`. Made together, their divisions and square roots overlap.
+void primaryRays(const Camera& camera, int width, int height, int x, int y, int step,
+                 std::span<Ray> rays);
+
+// The search half: the nearest hit of a pixel's primary ray. It then starts fetching
+// the hit object's kind and material, which the shading half reads first.
+PrimaryHit findPrimaryHit(const RenderContext& context, const Ray& ray);
 // The shading half: the colour in `mode` (Preview, Normals or Depth), exactly as
 // computePixel gives it.
 Vector3 shadePrimaryHit(const RenderContext& context, RenderMode mode, const PrimaryHit& hit);
