@@ -411,7 +411,7 @@ std::size_t searchedBytes(const Bvh& bvh) {
 
 } // namespace
 
-Bvh buildBvh(const ShapeStore& shapes) {
+Bvh buildBvh(ShapeStore& shapes) {
     Bvh bvh;
     bvh.objectCount = static_cast<std::uint32_t>(shapes.size());
     std::vector<BuildItem> items;
@@ -442,6 +442,8 @@ Bvh buildBvh(const ShapeStore& shapes) {
         // so that the two never take memory together.
         std::vector<BuildItem>().swap(items);
         bvh.bounds = nodes[0].bounds;
+        // A leaf's triangles then lie side by side, and its neighbours' next to them.
+        shapes.arrangePolygonVertices(bvh.objectOrder);
         reserveWide(bvh, nodes);
         WideBuilder(shapes, nodes, bvh).build(0);
     }

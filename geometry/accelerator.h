@@ -7,7 +7,9 @@
 
 namespace rt {
 
-// A hierarchy over `shapes`, split by a binned surface-area heuristic.
-Bvh buildBvh(const ShapeStore& shapes);
+// A hierarchy over `shapes`, split by a binned surface-area heuristic. It also lays the
+// polygons' vertices out in the order of the tree's leaves, which changes no object:
+// the search then finds a leaf's triangles, and its neighbours', close together in memory.
+Bvh buildBvh(ShapeStore& shapes);
 
 } // namespace rt

@@ -64,6 +64,30 @@ void ShapeStore::clear() {
     release(octahedra_);
 }
 
+void ShapeStore::arrangePolygonVertices(std::span<const std::uint32_t> objects) {
+    std::vector<Vector3> arranged;
+    arranged.reserve(vertices_.size());
+    std::vector<bool> placed(polygons_.size(), false);
+    const auto place = [&](std::uint32_t k) {
+        PolygonSpan& p = polygons_[k];
+        const auto from = vertices_.begin() + p.first;
+        p.first = static_cast<std::uint32_t>(arranged.size());
+        arranged.insert(arranged.end(), from, from + p.count);
+        placed[k] = true;
+    };
+    for (const std::uint32_t i : objects) {
+        if (refs_[i].kind == ObjectKind::Polygon && !placed[refs_[i].index]) {
+            place(refs_[i].index);
+        }
+    }
+    for (std::uint32_t k = 0; k < polygons_.size(); ++k) {
+        if (!placed[k]) {
+            place(k);
+        }
+    }
+    vertices_.swap(arranged);
+}
+
 Shape ShapeStore::operator[](std::size_t i) const {
     const ShapeRef r = refs_[i];
     switch (r.kind) {

@@ -33,6 +33,9 @@ public:
     void add(Shape shape);
     // Empties the store and gives its memory back.
     void clear();
+    // Lays the polygons' vertices out in the order their objects are listed in `objects`,
+    // the others after them in list order; each object stays as it was.
+    void arrangePolygonVertices(std::span<const std::uint32_t> objects);
 
     std::size_t size() const { return refs_.size(); }
     bool empty() const { return refs_.empty(); }

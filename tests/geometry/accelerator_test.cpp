@@ -8,6 +8,9 @@
 #include <cstring>
 #include <limits>
 #include <sstream>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +122,73 @@ TEST_P(AgainstLinearScan, NearestHitMatchesBitForBit) {
         for (int i = 0; i < 400; ++i) {
             const Ray ray = rt::testing::randomRay(dice, scene, c.range);
             ASSERT_TRUE(searchesAgree(scene, ray)) << "seed " << seed << ", " << describeRay(ray);
+        }
+    }
+}
+
+// The leaves' stretches of the object order, in the order they take in it.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> leafRanges(const Bvh& bvh) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
+    for (const WideNode& node : bvh.wide) {
+        for (std::uint32_t lane = 0; lane < WIDE_NODE_WIDTH; ++lane) {
+            if (node.child[lane] == LEAF_CHILD) {
+                ranges.emplace_back(node.record[lane].first, node.record[lane].count);
+            }
+        }
+    }
+    std::sort(ranges.begin(), ranges.end());
+    return ranges;
+}
+
+// Whether each leaf's polygons take one stretch of the vertex pool, leaf after leaf
+// from its start.
+::testing::AssertionResult leavesLieInOrder(const Scene& scene) {
+    const Bvh& bvh = scene.accelerator;
+    std::uint32_t nextVertex = 0;
+    for (const auto& [first, count] : leafRanges(bvh)) {
+        std::uint32_t lowest = std::numeric_limits<std::uint32_t>::max();
+        std::uint32_t vertices = 0;
+        for (std::uint32_t k = first; k < first + count; ++k) {
+            const ShapeRef ref = scene.shapes.ref(bvh.objectOrder[k]);
+            if (ref.kind == ObjectKind::Polygon) {
+                lowest = std::min(lowest, scene.shapes.polygonSpan(ref.index).first);
+                vertices += scene.shapes.polygonSpan(ref.index).count;
+            }
+        }
+        if (vertices > 0 && lowest != nextVertex) {
+            return ::testing::AssertionFailure()
+                   << "the leaf from " << first << " starts at vertex " << lowest << ", not "
+                   << nextVertex;
+        }
+        nextVertex += vertices;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Building lays the polygons' vertices out again: every object must stay as it was.
+TEST_P(AgainstLinearScan, BuildingKeepsEveryObjectAndLaysLeavesOutInOrder) {
+    const RandomCase& c = GetParam();
+    for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+        SceneDice dice(seed * 31337 + c.objects);
+        Scene scene = rt::testing::randomScene(dice, c.objects, c.range);
+        std::vector<Shape> before;
+        for (std::uint32_t i = 0; i < objectCount(scene); ++i) {
+            before.push_back(scene.shapes[i]);
+        }
+        buildAccelerator(scene);
+        ASSERT_TRUE(leavesLieInOrder(scene)) << "seed " << seed;
+        for (std::uint32_t i = 0; i < objectCount(scene); ++i) {
+            const Shape after = scene.shapes[i];
+            ASSERT_EQ(kindOf(after), kindOf(before[i])) << "seed " << seed << ", object " << i;
+            if (const auto* polygon = std::get_if<PolygonGeometry>(&after)) {
+                // Bit for bit: some scenes hold NaN coordinates on purpose.
+                const std::vector<Vector3>& was =
+                    std::get_if<PolygonGeometry>(&before[i])->vertices;
+                ASSERT_TRUE(std::equal(polygon->vertices.begin(), polygon->vertices.end(),
+                                       was.begin(), was.end(),
+                                       [](Vector3 a, Vector3 b) { return sameBits(a, b); }))
+                    << "seed " << seed << ", object " << i;
+            }
         }
     }
 }
