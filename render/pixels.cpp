@@ -82,18 +82,6 @@ const Vector3 DEPTH_MISS{1.0, 1.0, 1.0};
 
 } // namespace
 
-Vector3 previewPixel(const RenderContext& context, Ray ray) {
-    return findNearestHit(context, ray) ? previewColour(context, ray) : Vector3{};
-}
-
-Vector3 normalsPixel(const RenderContext& context, Ray ray) {
-    return findNearestHit(context, ray) ? normalsColour(context, ray) : Vector3{};
-}
-
-Vector3 depthPixel(const RenderContext& context, Ray ray) {
-    return findNearestHit(context, ray) ? depthColour(ray) : DEPTH_MISS;
-}
-
 void primaryRays(const Camera& camera, int width, int height, int x, int y, int step,
                  std::span<Ray> rays) {
     for (std::size_t k = 0; k < rays.size(); ++k) {
@@ -122,6 +110,18 @@ Vector3 shadePrimaryHit(const RenderContext& context, RenderMode mode, const Pri
         break;
     }
     return {};
+}
+
+Vector3 previewPixel(const RenderContext& context, Ray ray) {
+    return shadePrimaryHit(context, RenderMode::Preview, findPrimaryHit(context, ray));
+}
+
+Vector3 normalsPixel(const RenderContext& context, Ray ray) {
+    return shadePrimaryHit(context, RenderMode::Normals, findPrimaryHit(context, ray));
+}
+
+Vector3 depthPixel(const RenderContext& context, Ray ray) {
+    return shadePrimaryHit(context, RenderMode::Depth, findPrimaryHit(context, ray));
 }
 
 Vector3 renderPixel(const RenderContext& context, int x, int y, int width, int height) {
