@@ -261,11 +261,18 @@ public:
         ExactWideBounds exact;
         std::uint32_t children = 0;
         const std::array<std::uint32_t, WIDE_NODE_WIDTH> lanes = gather(binary, children);
-        for (std::uint32_t i = 0; i < WIDE_NODE_WIDTH; ++i) {
-            // Unused lanes repeat the first child's bounds: finite numbers for the test.
-            const BvhNode& node = nodes_[lanes[i < children ? i : 0]];
+        for (std::uint32_t i = 0; i < children; ++i) {
+            const BvhNode& node = nodes_[lanes[i]];
             storeBoxLane(exact, i, node.bounds);
             exact.slack[i] = node.slack;
+        }
+        // Unused lanes hold a point at +infinity: every slab parameter there is an
+        // infinity (never NaN, the inverses being finite and nonzero) and the node test
+        // gives them an infinite bound, so the search needs no test of its own for them.
+        const double far = std::numeric_limits<double>::infinity();
+        for (std::uint32_t i = children; i < WIDE_NODE_WIDTH; ++i) {
+            storeBoxLane(exact, i, BoundingBox{{far, far, far}, {far, far, far}});
+            exact.slack[i] = 0.0;
         }
         storeRoundedOutward(exact, wide);
         for (std::uint32_t i = 0; i < children; ++i) {

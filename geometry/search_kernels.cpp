@@ -73,8 +73,12 @@ double slabInverse(double d) {
 // What the node test needs of one ray, worked out once per search, in every lane.
 struct RayBounds {
     Doubles origin[3];
+    // The origin moved by the position margin, against the lower and the upper bounds:
+    // the box grows by the margin without a step of the node test's own.
+    Doubles lowOrigin[3];
+    Doubles highOrigin[3];
     Doubles inverseDirection[3]; // finite: products with finite numbers are never NaN
-    Doubles directionLength;     // rounded down by the margin
+    Doubles entryScale;          // the direction's length, rounded down by twice the margin
     Doubles reach;               // bounds the distance from the origin to any point of any node
     Doubles positionMargin;
     double reachValue;
@@ -90,14 +94,16 @@ RayBounds rayBounds(const Ray& ray, const BoundingBox& root) {
     // point of the root box, and of any node box however far its slack inflates it.
     const double reach = 2.0 * farthest;
     const double positionMargin = POSITION_MARGIN * (maxAbs(ray.origin) + reach);
+    const double origin[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
+    const double direction[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
     RayBounds r;
-    r.origin[0] = broadcast(ray.origin.x);
-    r.origin[1] = broadcast(ray.origin.y);
-    r.origin[2] = broadcast(ray.origin.z);
-    r.inverseDirection[0] = broadcast(slabInverse(ray.direction.x));
-    r.inverseDirection[1] = broadcast(slabInverse(ray.direction.y));
-    r.inverseDirection[2] = broadcast(slabInverse(ray.direction.z));
-    r.directionLength = broadcast(length(ray.direction) * (1.0 - SLAB_MARGIN));
+    for (int axis = 0; axis < 3; ++axis) {
+        r.origin[axis] = broadcast(origin[axis]);
+        r.lowOrigin[axis] = broadcast(origin[axis] + positionMargin);
+        r.highOrigin[axis] = broadcast(origin[axis] - positionMargin);
+        r.inverseDirection[axis] = broadcast(slabInverse(direction[axis]));
+    }
+    r.entryScale = broadcast(length(ray.direction) * (1.0 - 2.0 * SLAB_MARGIN));
     r.reach = broadcast(reach);
     r.positionMargin = broadcast(positionMargin);
     r.reachValue = reach;
@@ -132,25 +138,29 @@ inline ChildLanes childLanes(const ExactWideBounds& exact) {
 // For each of four children: a lower bound on the distance of any hit that an object
 // below can report, or INFINITE when the ray cannot produce one there. Never NaN
 // inside: the inverses are finite and the bounds never NaN, so a product can overflow
-// but not be 0 * inf.
+// but not be 0 * inf. Each slab parameter is rounded a few times, relative to the
+// reach and the origin's size: the position margin covers that many times over, and
+// the slab margin the products' and the entry's relative roundings. The steps are
+// ordered so that the slack's product runs beside the bounds' first subtraction.
 inline Doubles childDistanceBound(const RayBounds& r, const ChildLanes& child) {
     using lanes::maximum;
     using lanes::minimum;
-    const Doubles inflate = child.slack * r.reach + r.positionMargin;
-    const Doubles x1 = (child.lower[0] - inflate - r.origin[0]) * r.inverseDirection[0];
-    const Doubles x2 = (child.upper[0] + inflate - r.origin[0]) * r.inverseDirection[0];
-    const Doubles y1 = (child.lower[1] - inflate - r.origin[1]) * r.inverseDirection[1];
-    const Doubles y2 = (child.upper[1] + inflate - r.origin[1]) * r.inverseDirection[1];
-    const Doubles z1 = (child.lower[2] - inflate - r.origin[2]) * r.inverseDirection[2];
-    const Doubles z2 = (child.upper[2] + inflate - r.origin[2]) * r.inverseDirection[2];
-    // Hits never lie behind the origin, so the entry is at least 0.
+    const Doubles inflate = child.slack * r.reach;
+    const Doubles x1 = (child.lower[0] - r.lowOrigin[0] - inflate) * r.inverseDirection[0];
+    const Doubles x2 = (child.upper[0] - r.highOrigin[0] + inflate) * r.inverseDirection[0];
+    const Doubles y1 = (child.lower[1] - r.lowOrigin[1] - inflate) * r.inverseDirection[1];
+    const Doubles y2 = (child.upper[1] - r.highOrigin[1] + inflate) * r.inverseDirection[1];
+    const Doubles z1 = (child.lower[2] - r.lowOrigin[2] - inflate) * r.inverseDirection[2];
+    const Doubles z2 = (child.upper[2] - r.highOrigin[2] + inflate) * r.inverseDirection[2];
+    // Hits never lie behind the origin, so the entry is at least 0; an exit below 0
+    // then misses either way, and exit + |exit| * margin may be written exit * (1 + margin).
     const Doubles enter = maximum(maximum(lanes::broadcast(0.0), minimum(x1, x2)),
                                   maximum(minimum(y1, y2), minimum(z1, z2)));
     const Doubles exit = minimum(maximum(x1, x2), minimum(maximum(y1, y2), maximum(z1, z2)));
     const Doubles enterLow = enter * lanes::broadcast(1.0 - SLAB_MARGIN);
-    const Doubles exitHigh = exit + lanes::absolute(exit) * lanes::broadcast(SLAB_MARGIN);
+    const Doubles exitHigh = exit * lanes::broadcast(1.0 + SLAB_MARGIN);
     return lanes::select(enterLow > exitHigh, lanes::broadcast(INFINITE),
-                         enterLow * r.directionLength - r.positionMargin);
+                         enter * r.entryScale - r.positionMargin);
 }
 
 // The flat list's entries, four at a time, by the same bound. Every entry is inflated
@@ -175,7 +185,7 @@ inline Doubles flatDistanceBound(const RayBounds& r, const std::array<Doubles, 3
     const Doubles enterLow = enter * lanes::broadcast(1.0 - SLAB_MARGIN);
     const Doubles exitHigh = exit * lanes::broadcast(1.0 + SLAB_MARGIN);
     return lanes::select(enterLow > exitHigh, lanes::broadcast(INFINITE),
-                         enterLow * r.directionLength - r.positionMargin);
+                         enter * r.entryScale - r.positionMargin);
 }
 
 // The running answer of a hierarchy search: the same rule as the scan, which keeps
@@ -412,8 +422,8 @@ bool searchWide(const ShapeStore& shapes, const Bvh& bvh, const RayBounds& bound
         // Their order is settled on lane numbers, and each entry is written once.
         std::array<std::uint32_t, WIDE_NODE_WIDTH> order;
         std::uint32_t waiting = 0;
-        for (std::uint32_t lane = 0; lane < WIDE_NODE_WIDTH && wide.child[lane] != NO_CHILD;
-             ++lane) {
+        // Unused lanes, whose bound is infinite, never wait.
+        for (std::uint32_t lane = 0; lane < WIDE_NODE_WIDTH; ++lane) {
             const double d = bound[lane];
             if (!(d <= reachable)) {
                 continue;
@@ -424,7 +434,8 @@ bool searchWide(const ShapeStore& shapes, const Bvh& bvh, const RayBounds& bound
             }
             order[at] = lane;
         }
-        for (std::uint32_t k = 0; k < waiting; ++k) {
+        // The nearest is taken at once, without a round trip through the stack.
+        for (std::uint32_t k = 0; k + 1 < waiting; ++k) {
             const std::uint32_t lane = order[k];
             stack[pending++] = {wide.child[lane], &wide.record[lane], bound[lane]};
         }
@@ -436,6 +447,17 @@ bool searchWide(const ShapeStore& shapes, const Bvh& bvh, const RayBounds& bound
                 } else {
                     fetchSubtree(bvh, wide.child[lane], wide.record[lane].subtreeNodes);
                 }
+            }
+        }
+        if (waiting > 0) {
+            const std::uint32_t first = order[waiting - 1];
+            if ((wide.child[first] & LEAF_CHILD) == 0) {
+                node = wide.child[first];
+                continue;
+            }
+            if (searchLeaf(shapes, bvh, wide.record[first], lanes, stopRequested, ray, nearest,
+                           skip, settled)) {
+                return true;
             }
         }
         bool descended = false;
