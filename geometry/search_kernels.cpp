@@ -74,7 +74,8 @@ double slabInverse(double d) {
 struct RayBounds {
     Doubles origin[3];
     // The origin moved by the position margin, against the lower and the upper bounds:
-    // the box grows by the margin without a step of the node test's own.
+    // the box grows by the margin without a step of the node test's own. Only the
+    // wide nodes' test reads them (addSlabOrigins).
     Doubles lowOrigin[3];
     Doubles highOrigin[3];
     Doubles inverseDirection[3]; // finite: products with finite numbers are never NaN
@@ -94,21 +95,27 @@ RayBounds rayBounds(const Ray& ray, const BoundingBox& root) {
     // point of the root box, and of any node box however far its slack inflates it.
     const double reach = 2.0 * farthest;
     const double positionMargin = POSITION_MARGIN * (maxAbs(ray.origin) + reach);
-    const double origin[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
-    const double direction[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
     RayBounds r;
-    for (int axis = 0; axis < 3; ++axis) {
-        r.origin[axis] = broadcast(origin[axis]);
-        r.lowOrigin[axis] = broadcast(origin[axis] + positionMargin);
-        r.highOrigin[axis] = broadcast(origin[axis] - positionMargin);
-        r.inverseDirection[axis] = broadcast(slabInverse(direction[axis]));
-    }
+    r.origin[0] = broadcast(ray.origin.x);
+    r.origin[1] = broadcast(ray.origin.y);
+    r.origin[2] = broadcast(ray.origin.z);
+    r.inverseDirection[0] = broadcast(slabInverse(ray.direction.x));
+    r.inverseDirection[1] = broadcast(slabInverse(ray.direction.y));
+    r.inverseDirection[2] = broadcast(slabInverse(ray.direction.z));
     r.entryScale = broadcast(length(ray.direction) * (1.0 - 2.0 * SLAB_MARGIN));
     r.reach = broadcast(reach);
     r.positionMargin = broadcast(positionMargin);
     r.reachValue = reach;
     r.positionMarginValue = positionMargin;
     return r;
+}
+
+void addSlabOrigins(const Ray& ray, RayBounds& r) {
+    const double origin[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
+    for (int axis = 0; axis < 3; ++axis) {
+        r.lowOrigin[axis] = lanes::broadcast(origin[axis] + r.positionMarginValue);
+        r.highOrigin[axis] = lanes::broadcast(origin[axis] - r.positionMarginValue);
+    }
 }
 
 // A wide node's children's bounds and slacks, one coordinate per vector.
@@ -516,7 +523,8 @@ bool searchHierarchy(const ShapeStore& shapes, const Bvh& bvh,
         const RayBounds bounds = rayBounds(ray, bvh.flat.all);
         searchFlat(shapes, bvh.flat, bounds, stopRequested, ray, nearest, skip, cutoff, settled);
     } else if (!bvh.wide.empty()) {
-        const RayBounds bounds = rayBounds(ray, bvh.bounds);
+        RayBounds bounds = rayBounds(ray, bvh.bounds);
+        addSlabOrigins(ray, bounds);
         searchWide(shapes, bvh, bounds, stopRequested, ray, nearest, skip, cutoff, settled);
     }
     return nearest.found;
@@ -564,7 +572,9 @@ bool nearestHitWithinKernel(const ShapeStore& shapes, const Bvh& hierarchy,
 template <typename Bounds>
 void childDistanceBoundsKernel(const Ray& ray, const BoundingBox& root, const Bounds& children,
                                std::array<double, WIDE_NODE_WIDTH>& out) {
-    lanes::store(out.data(), childDistanceBound(rayBounds(ray, root), childLanes(children)));
+    RayBounds bounds = rayBounds(ray, root);
+    addSlabOrigins(ray, bounds);
+    lanes::store(out.data(), childDistanceBound(bounds, childLanes(children)));
 }
 
 } // namespace
