@@ -247,6 +247,17 @@ bool isTriangle(const ShapeStore& shapes, std::uint32_t i) {
     return r.kind == ObjectKind::Polygon && shapes.polygonVertices(r.index).size() == 3;
 }
 
+// An unused lane holds a point at +infinity (as floats: rounding outward would stop at
+// the largest float). Every slab parameter there is an infinity, never NaN, the
+// inverses being finite and nonzero, and the node test gives the lane an infinite
+// bound: the search needs no test of its own for unused lanes.
+void makeUnreachable(WideNode& node, std::uint32_t lane) {
+    constexpr float far = std::numeric_limits<float>::infinity();
+    node.lowerX[lane] = node.lowerY[lane] = node.lowerZ[lane] = far;
+    node.upperX[lane] = node.upperY[lane] = node.upperZ[lane] = far;
+    node.slack[lane] = 0.0F;
+}
+
 // Gathers the binary tree into nodes of up to four children: a node's two children,
 // then repeatedly the largest interior child replaced by its own two.
 class WideBuilder {
@@ -266,15 +277,10 @@ public:
             storeBoxLane(exact, i, node.bounds);
             exact.slack[i] = node.slack;
         }
-        // Unused lanes hold a point at +infinity: every slab parameter there is an
-        // infinity (never NaN, the inverses being finite and nonzero) and the node test
-        // gives them an infinite bound, so the search needs no test of its own for them.
-        const double far = std::numeric_limits<double>::infinity();
-        for (std::uint32_t i = children; i < WIDE_NODE_WIDTH; ++i) {
-            storeBoxLane(exact, i, BoundingBox{{far, far, far}, {far, far, far}});
-            exact.slack[i] = 0.0;
-        }
         storeRoundedOutward(exact, wide);
+        for (std::uint32_t i = children; i < WIDE_NODE_WIDTH; ++i) {
+            makeUnreachable(wide, i);
+        }
         for (std::uint32_t i = 0; i < children; ++i) {
             const BvhNode& node = nodes_[lanes[i]];
             if (node.count > 0) {

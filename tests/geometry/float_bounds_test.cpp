@@ -1,5 +1,6 @@
 // The wide nodes' float bounds: rounded outward to the nearest float, and a node test on
-// them that never bounds a child's hits later than the same test on the exact bounds.
+// them that never bounds a child's hits later than the same test on the exact bounds,
+// nor later than a hit point on the box itself.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -189,6 +190,65 @@ TEST(FloatBounds, NodeTestNeverBoundsLaterThanOnExactBounds) {
         }
         // The cases reach both outcomes of the test, and rounding that matters.
         EXPECT_TRUE(sawFinite && sawInfinite && sawWider) << kernels->name;
+    }
+}
+
+// A hit point as the tests form it, o + d t, on a face, an edge or a corner of each
+// child's box: the node test must reach every child with a bound no later than the
+// point's distance, from near and from far. From far, o + d t rounds by far more than
+// the slab parameters' own share, and only the position margin keeps such a child.
+TEST(FloatBounds, NodeTestReachesAPointOnTheBoxNoLaterThanItsDistance) {
+    const double originScales[] = {1.0, 1e3, 1e6, 1e9};
+    const double boxScales[] = {1e-9, 1e-3, 1.0, 1e3};
+    for (const SearchKernels* kernels : runnableSearchKernels()) {
+        NodeDice dice(77);
+        for (int trial = 0; trial < 20000; ++trial) {
+            const double far = originScales[trial % 4];
+            const Vector3 origin{dice.uniform(-far, far), dice.uniform(-far, far),
+                                 dice.uniform(-far, far)};
+            const Vector3 direction{dice.uniform(-1.0, 1.0), dice.uniform(-1.0, 1.0),
+                                    dice.uniform(-1.0, 1.0)};
+            const Ray ray = makeRay(origin, direction);
+            const double t = dice.uniform(0.1, 10.0);
+            const Vector3 point{origin.x + direction.x * t, origin.y + direction.y * t,
+                                origin.z + direction.z * t};
+            const double pointDistance = distance(point, origin);
+            std::array<BoundingBox, WIDE_NODE_WIDTH> boxes;
+            ExactWideBounds exact;
+            BoundingBox root;
+            for (std::uint32_t i = 0; i < WIDE_NODE_WIDTH; ++i) {
+                const double size = boxScales[dice.integer(0, 3)];
+                const int face =
+                    dice.integer(0, 2); // the point lies in this axis's lower or upper face
+                for (int axis = 0; axis < 3; ++axis) {
+                    const int side = axis == face ? dice.integer(0, 1) : dice.integer(0, 2);
+                    coordinate(boxes[i].lower, axis) =
+                        component(point, axis) - (side == 0 ? 0.0 : dice.uniform(0.0, size));
+                    coordinate(boxes[i].upper, axis) =
+                        component(point, axis) + (side == 1 ? 0.0 : dice.uniform(0.0, size));
+                }
+                include(root, boxes[i]);
+                exact.lowerX[i] = boxes[i].lower.x;
+                exact.lowerY[i] = boxes[i].lower.y;
+                exact.lowerZ[i] = boxes[i].lower.z;
+                exact.upperX[i] = boxes[i].upper.x;
+                exact.upperY[i] = boxes[i].upper.y;
+                exact.upperZ[i] = boxes[i].upper.z;
+                exact.slack[i] = 0.0;
+            }
+            WideNode stored;
+            storeRoundedOutward(exact, stored);
+            std::array<double, WIDE_NODE_WIDTH> onDoubles{};
+            std::array<double, WIDE_NODE_WIDTH> onFloats{};
+            kernels->exactChildDistanceBounds(ray, root, exact, onDoubles);
+            kernels->childDistanceBounds(ray, root, stored, onFloats);
+            for (std::uint32_t i = 0; i < WIDE_NODE_WIDTH; ++i) {
+                ASSERT_LE(onDoubles[i], pointDistance)
+                    << describe(*kernels, boxes[i], 0.0, ray, onFloats[i], onDoubles[i]);
+                ASSERT_LE(onFloats[i], pointDistance)
+                    << describe(*kernels, boxes[i], 0.0, ray, onFloats[i], onDoubles[i]);
+            }
+        }
     }
 }
 

@@ -244,4 +244,41 @@ TEST(SearchKernels, RandomScenesMatchTheScan) {
     }
 }
 
+// The walk takes a lane's bound alone to tell whether a child waits, so a node's unused
+// lanes must come out unreachable for every ray, above all for rays that reach the
+// node's first child.
+TEST(SearchKernels, UnusedLanesAreNeverReached) {
+    for (const SearchKernels* kernels : runnableSearchKernels()) {
+        int unusedLanesTested = 0;
+        for (std::uint64_t seed = 1; seed <= 10; ++seed) {
+            SceneDice dice(seed);
+            Scene scene = rt::testing::randomScene(dice, 80, 8.0);
+            buildAccelerator(scene);
+            const Bvh& bvh = scene.accelerator;
+            for (const WideNode& node : bvh.wide) {
+                const Vector3 firstChild{0.5 * node.lowerX[0] + 0.5 * node.upperX[0],
+                                         0.5 * node.lowerY[0] + 0.5 * node.upperY[0],
+                                         0.5 * node.lowerZ[0] + 0.5 * node.upperZ[0]};
+                for (int i = 0; i < 10; ++i) {
+                    const Vector3 origin{dice.uniform(-8.0, 8.0), dice.uniform(-8.0, 8.0),
+                                         dice.uniform(-8.0, 8.0)};
+                    const Ray ray = makeRay(origin, firstChild - origin);
+                    std::array<double, WIDE_NODE_WIDTH> bound{};
+                    kernels->childDistanceBounds(ray, bvh.bounds, node, bound);
+                    for (std::uint32_t lane = 0; lane < WIDE_NODE_WIDTH; ++lane) {
+                        if (node.child[lane] != NO_CHILD) {
+                            continue;
+                        }
+                        ++unusedLanesTested;
+                        ASSERT_EQ(bound[lane], std::numeric_limits<double>::infinity())
+                            << "seed " << seed << ", lane " << lane << ", "
+                            << describe(*kernels, ray);
+                    }
+                }
+            }
+        }
+        EXPECT_GT(unusedLanesTested, 0) << kernels->name; // the trees had nodes with room left
+    }
+}
+
 } // namespace
