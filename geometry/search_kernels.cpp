@@ -278,7 +278,7 @@ struct PendingEntry {
 template <typename Cutoff, typename Settled>
 bool searchFlat(const ShapeStore& shapes, const FlatBounds& flat, const RayBounds& bounds,
                 const std::atomic<bool>& stopRequested, Ray& ray, Nearest& nearest,
-                std::uint32_t skip, Cutoff cutoff, Settled settled) {
+                std::uint32_t skip, const Cutoff& cutoff, const Settled& settled) {
     const double inflate = flat.slack * bounds.reachValue + bounds.positionMarginValue;
     std::array<Doubles, 3> lowOrigin;
     std::array<Doubles, 3> highOrigin;
@@ -332,7 +332,7 @@ constexpr std::size_t WIDE_STACK_SIZE = 3 * 64;
 template <typename Settled>
 bool searchLeaf(const ShapeStore& shapes, const Bvh& bvh, const ChildRecord& leaf,
                 const LaneRay& lanes, const std::atomic<bool>& stopRequested, Ray& ray,
-                Nearest& nearest, std::uint32_t skip, Settled settled) {
+                Nearest& nearest, std::uint32_t skip, const Settled& settled) {
     std::uint32_t i = leaf.first;
     // The hint, offered already, changes nothing when offered again.
     if (leaf.triangles > 0) {
@@ -411,7 +411,7 @@ void fetchTriangles(const Vector3* pool, const ChildRecord& leaf) {
 template <typename Cutoff, typename Settled>
 bool searchWide(const ShapeStore& shapes, const Bvh& bvh, const RayBounds& bounds,
                 const std::atomic<bool>& stopRequested, Ray& ray, Nearest& nearest,
-                std::uint32_t skip, Cutoff cutoff, Settled settled) {
+                std::uint32_t skip, const Cutoff& cutoff, const Settled& settled) {
     const LaneRay lanes = laneRay(ray);
     std::array<PendingChild, WIDE_STACK_SIZE> stack;
     std::size_t pending = 0;
@@ -497,7 +497,7 @@ bool searchWide(const ShapeStore& shapes, const Bvh& bvh, const RayBounds& bound
 template <typename Cutoff, typename Settled>
 bool searchHierarchy(const ShapeStore& shapes, const Bvh& bvh,
                      const std::atomic<bool>& stopRequested, Ray& ray, std::uint32_t hint,
-                     Cutoff cutoff, Settled settled) {
+                     const Cutoff& cutoff, const Settled& settled) {
     const auto stop = [&stopRequested] { return stopRequested.load(std::memory_order_relaxed); };
     if (stop()) {
         return false;
