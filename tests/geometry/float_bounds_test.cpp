@@ -137,6 +137,16 @@ private:
     std::mt19937_64 engine_;
 };
 
+void setLane(ExactWideBounds& exact, std::uint32_t lane, const BoundingBox& box, double slack) {
+    exact.lowerX[lane] = box.lower.x;
+    exact.lowerY[lane] = box.lower.y;
+    exact.lowerZ[lane] = box.lower.z;
+    exact.upperX[lane] = box.upper.x;
+    exact.upperY[lane] = box.upper.y;
+    exact.upperZ[lane] = box.upper.z;
+    exact.slack[lane] = slack;
+}
+
 std::string describe(const SearchKernels& kernels, const BoundingBox& box, double slack,
                      const Ray& ray, double rounded, double exact) {
     std::ostringstream text;
@@ -162,13 +172,7 @@ TEST(FloatBounds, NodeTestNeverBoundsLaterThanOnExactBounds) {
             for (std::uint32_t i = 0; i < WIDE_NODE_WIDTH; ++i) {
                 boxes[i] = dice.box();
                 include(root, boxes[i]);
-                exact.lowerX[i] = boxes[i].lower.x;
-                exact.lowerY[i] = boxes[i].lower.y;
-                exact.lowerZ[i] = boxes[i].lower.z;
-                exact.upperX[i] = boxes[i].upper.x;
-                exact.upperY[i] = boxes[i].upper.y;
-                exact.upperZ[i] = boxes[i].upper.z;
-                exact.slack[i] = dice.slack();
+                setLane(exact, i, boxes[i], dice.slack());
             }
             WideNode stored;
             storeRoundedOutward(exact, stored);
@@ -228,13 +232,7 @@ TEST(FloatBounds, NodeTestReachesAPointOnTheBoxNoLaterThanItsDistance) {
                         component(point, axis) + (side == 1 ? 0.0 : dice.uniform(0.0, size));
                 }
                 include(root, boxes[i]);
-                exact.lowerX[i] = boxes[i].lower.x;
-                exact.lowerY[i] = boxes[i].lower.y;
-                exact.lowerZ[i] = boxes[i].lower.z;
-                exact.upperX[i] = boxes[i].upper.x;
-                exact.upperY[i] = boxes[i].upper.y;
-                exact.upperZ[i] = boxes[i].upper.z;
-                exact.slack[i] = 0.0;
+                setLane(exact, i, boxes[i], 0.0);
             }
             WideNode stored;
             storeRoundedOutward(exact, stored);
