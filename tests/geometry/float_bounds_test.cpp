@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "geometry/bvh.h"
 #include "geometry/float_bounds.h"
 #include "geometry/search_kernels.h"
 
@@ -137,16 +138,6 @@ private:
     std::mt19937_64 engine_;
 };
 
-void setLane(ExactWideBounds& exact, std::uint32_t lane, const BoundingBox& box, double slack) {
-    exact.lowerX[lane] = box.lower.x;
-    exact.lowerY[lane] = box.lower.y;
-    exact.lowerZ[lane] = box.lower.z;
-    exact.upperX[lane] = box.upper.x;
-    exact.upperY[lane] = box.upper.y;
-    exact.upperZ[lane] = box.upper.z;
-    exact.slack[lane] = slack;
-}
-
 std::string describe(const SearchKernels& kernels, const BoundingBox& box, double slack,
                      const Ray& ray, double rounded, double exact) {
     std::ostringstream text;
@@ -172,7 +163,8 @@ TEST(FloatBounds, NodeTestNeverBoundsLaterThanOnExactBounds) {
             for (std::uint32_t i = 0; i < WIDE_NODE_WIDTH; ++i) {
                 boxes[i] = dice.box();
                 include(root, boxes[i]);
-                setLane(exact, i, boxes[i], dice.slack());
+                storeBoxLane(exact, i, boxes[i]);
+                exact.slack[i] = dice.slack();
             }
             WideNode stored;
             storeRoundedOutward(exact, stored);
@@ -232,7 +224,8 @@ TEST(FloatBounds, NodeTestReachesAPointOnTheBoxNoLaterThanItsDistance) {
                         component(point, axis) + (side == 1 ? 0.0 : dice.uniform(0.0, size));
                 }
                 include(root, boxes[i]);
-                setLane(exact, i, boxes[i], 0.0);
+                storeBoxLane(exact, i, boxes[i]);
+                exact.slack[i] = 0.0;
             }
             WideNode stored;
             storeRoundedOutward(exact, stored);
