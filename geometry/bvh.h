@@ -72,7 +72,8 @@ struct alignas(32) ChildRecord {
 static_assert(sizeof(ChildRecord) == 32);
 
 // A wide node's reference to a child: a wide node's index, or LEAF_CHILD for a leaf;
-// an unused lane holds NO_CHILD, and unused lanes come last.
+// an unused lane holds NO_CHILD and bounds at +infinity, which no ray reaches, and
+// unused lanes come last.
 inline constexpr std::uint32_t LEAF_CHILD = 0x80000000u;
 inline constexpr std::uint32_t NO_CHILD = 0xffffffffu;
 
