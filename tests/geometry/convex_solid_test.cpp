@@ -40,29 +40,28 @@ INSTANTIATE_TEST_SUITE_P(
     IntersectBox, UnitCubeHit,
     testing::Values(
         // Plane 4 entered at t = 5, plane 5 left at t = 6.
-        SolidHitCase{"Entered", {0.5, 0.5, -5}, {0, 0, 1}, 5, {0.5, 0.5, 0}, 5, {0, 0, -1}},
-        SolidHitCase{"LongDirection", {0.5, 0.5, -5}, {0, 0, 2}, 2.5, {0.5, 0.5, 0}, 5, {0, 0, -1}},
-        SolidHitCase{"FromOtherSide", {0.5, 0.5, 4}, {0, 0, -1}, 3, {0.5, 0.5, 1}, 3, {0, 0, 1}},
-        SolidHitCase{"AlongX", {-2, 0.25, 0.75}, {1, 0, 0}, 2, {0, 0.25, 0.75}, 2, {-1, 0, 0}},
-        SolidHitCase{"AlongY", {0.25, 3, 0.75}, {0, -1, 0}, 2, {0.25, 1, 0.75}, 2, {0, 1, 0}},
+        SolidHitCase{{"Entered", {0.5, 0.5, -5}, {0, 0, 1}, 5, {0.5, 0.5, 0}, 5}, {0, 0, -1}},
+        SolidHitCase{{"LongDirection", {0.5, 0.5, -5}, {0, 0, 2}, 2.5, {0.5, 0.5, 0}, 5},
+                     {0, 0, -1}},
+        SolidHitCase{{"FromOtherSide", {0.5, 0.5, 4}, {0, 0, -1}, 3, {0.5, 0.5, 1}, 3}, {0, 0, 1}},
+        SolidHitCase{{"AlongX", {-2, 0.25, 0.75}, {1, 0, 0}, 2, {0, 0.25, 0.75}, 2}, {-1, 0, 0}},
+        SolidHitCase{{"AlongY", {0.25, 3, 0.75}, {0, -1, 0}, 2, {0.25, 1, 0.75}, 2}, {0, 1, 0}},
         // From inside nothing is entered ahead: the hit is where the ray leaves.
-        SolidHitCase{"FromInside", {0.5, 0.5, 0.5}, {0, 0, 1}, 0.5, {0.5, 0.5, 1}, 0.5, {0, 0, 1}},
+        SolidHitCase{{"FromInside", {0.5, 0.5, 0.5}, {0, 0, 1}, 0.5, {0.5, 0.5, 1}, 0.5},
+                     {0, 0, 1}},
         // Starting on a face and moving in: that face is not entered (t = 0 is not
         // greater than 0), so the far side is reported.
-        SolidHitCase{"OnFaceMovingIn", {0.5, 0.5, 0}, {0, 0, 1}, 1, {0.5, 0.5, 1}, 1, {0, 0, 1}},
+        SolidHitCase{{"OnFaceMovingIn", {0.5, 0.5, 0}, {0, 0, 1}, 1, {0.5, 0.5, 1}, 1}, {0, 0, 1}},
         // Starting on a face and moving out: left at t = 0.
-        SolidHitCase{"OnFaceMovingOut", {0.5, 0.5, 1}, {0, 0, 1}, 0, {0.5, 0.5, 1}, 0, {0, 0, 1}},
+        SolidHitCase{{"OnFaceMovingOut", {0.5, 0.5, 1}, {0, 0, 1}, 0, {0.5, 0.5, 1}, 0}, {0, 0, 1}},
         // Grazing inside the plane y = 0 (num = den = 0): that plane imposes nothing.
-        SolidHitCase{"GrazingInFacePlane", {0.5, 0, -5}, {0, 0, 1}, 5, {0.5, 0, 0}, 5, {0, 0, -1}},
+        SolidHitCase{{"GrazingInFacePlane", {0.5, 0, -5}, {0, 0, 1}, 5, {0.5, 0, 0}, 5},
+                     {0, 0, -1}},
         // Through the edge x = 0, y = 0: planes 0 (y) and 2 (x) are both entered at
         // t = 1 and the one earlier in the table keeps the normal.
-        SolidHitCase{"EdgeTieKeepsFirstPlane",
-                     {-1, -1, 0.5},
-                     {1, 1, 0},
-                     1,
-                     {0, 0, 0.5},
-                     std::sqrt(2.0),
-                     {0, -1, 0}}),
+        SolidHitCase{
+            {"EdgeTieKeepsFirstPlane", {-1, -1, 0.5}, {1, 1, 0}, 1, {0, 0, 0.5}, std::sqrt(2.0)},
+            {0, -1, 0}}),
     CaseName{});
 
 using SolidMissCase = rt::test::MissCase<BoxGeometry>;
