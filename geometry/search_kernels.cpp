@@ -72,7 +72,6 @@ double slabInverse(double d) {
 
 // What the node test needs of one ray, worked out once per search, in every lane.
 struct RayBounds {
-    Doubles origin[3];
     // The origin moved by the position margin, against the lower and the upper bounds:
     // the box grows by the margin without a step of the node test's own. Only the
     // wide nodes' test reads them (addSlabOrigins).
@@ -96,9 +95,6 @@ RayBounds rayBounds(const Ray& ray, const BoundingBox& root) {
     const double reach = 2.0 * farthest;
     const double positionMargin = POSITION_MARGIN * (maxAbs(ray.origin) + reach);
     RayBounds r;
-    r.origin[0] = broadcast(ray.origin.x);
-    r.origin[1] = broadcast(ray.origin.y);
-    r.origin[2] = broadcast(ray.origin.z);
     r.inverseDirection[0] = broadcast(slabInverse(ray.direction.x));
     r.inverseDirection[1] = broadcast(slabInverse(ray.direction.y));
     r.inverseDirection[2] = broadcast(slabInverse(ray.direction.z));
@@ -282,10 +278,10 @@ bool searchFlat(const ShapeStore& shapes, const FlatBounds& flat, const RayBound
     const double inflate = flat.slack * bounds.reachValue + bounds.positionMarginValue;
     std::array<Doubles, 3> lowOrigin;
     std::array<Doubles, 3> highOrigin;
+    const double origin[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
     for (int axis = 0; axis < 3; ++axis) {
-        const double o = bounds.origin[axis][0];
-        lowOrigin[axis] = lanes::broadcast(o + inflate);
-        highOrigin[axis] = lanes::broadcast(o - inflate);
+        lowOrigin[axis] = lanes::broadcast(origin[axis] + inflate);
+        highOrigin[axis] = lanes::broadcast(origin[axis] - inflate);
     }
     std::array<double, FLAT_BOUNDS_LIMIT> distance;
     for (std::size_t i = 0; i < flat.count; i += lanes::WIDTH) {
