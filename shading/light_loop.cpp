@@ -46,14 +46,14 @@ Vector3 softShadowValue(const RenderContext& context, std::uint32_t lightIndex,
     Vector3 sum;
     // The leading product of the radius below, the same for every sample.
     const double halfSquare = light.radius * light.radius * 0.5;
+    // Looked up, not computed: the calls took about a sixth of a soft shadow render.
+    const SampleAngleTable& angles = sampleAngleTable();
     for (int i = 0; i < samples; ++i) {
-        const double theta =
-            (context.random.next() / static_cast<double>(Random::MAX)) * SOFT_SHADOW_ANGLE_SCALE;
+        const CosineSine& angle = angles[context.random.next()];
         const double f = context.random.next() / static_cast<double>(Random::MAX);
         // The square root of f spreads the samples evenly over the disc's area.
         const double rho = std::sqrt(halfSquare * f * 2.0);
-        const Vector3 onDisc =
-            light.position + u * (rho * std::cos(theta)) + w * (rho * std::sin(theta));
+        const Vector3 onDisc = light.position + u * (rho * angle.cosine) + w * (rho * angle.sine);
         const Vector3 direction = normalize(onDisc - p0);
         if (!blocked(context, lightIndex, origin, direction, onDisc)) {
             if (!term) {

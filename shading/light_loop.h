@@ -3,6 +3,7 @@
 #pragma once
 
 #include "shading/render_context.h"
+#include "shading/sample_angles.h"
 #include "shading/surface_point.h"
 
 namespace rt {
@@ -12,7 +13,6 @@ inline constexpr double SURFACE_OFFSET = 0.0001;
 
 inline constexpr int SOFT_SHADOW_SAMPLES = 64;             // with anti-aliasing off
 inline constexpr int SOFT_SHADOW_SAMPLES_ANTIALIASED = 16; // each pixel already has 25 rays
-inline constexpr double SOFT_SHADOW_ANGLE_SCALE = 6.2831853;
 
 // The local colour of `point`, lit by every light of the context's scene.
 Vector3 shadeLocal(const RenderContext& context, const SurfacePoint& point);
