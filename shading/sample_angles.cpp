@@ -2,20 +2,31 @@
 #include "shading/sample_angles.h"
 
 #include <cmath>
-#include <memory>
+#include <type_traits>
 
 namespace rt {
 
-const SampleAngleTable& sampleAngleTable() {
-    static const std::unique_ptr<const SampleAngleTable> table = [] {
-        auto built = std::make_unique<SampleAngleTable>();
+namespace {
+
+// Filled in place, and trivially destroyed: a thread still rendering while the
+// process exits never reads a table that has gone.
+struct FilledTable {
+    SampleAngleTable entries;
+
+    FilledTable() {
         for (int r = 0; r <= Random::MAX; ++r) {
             const double theta = sampleAngle(r);
-            (*built)[r] = {std::cos(theta), std::sin(theta)};
+            entries[r] = {std::cos(theta), std::sin(theta)};
         }
-        return std::unique_ptr<const SampleAngleTable>(std::move(built));
-    }();
-    return *table;
+    }
+};
+static_assert(std::is_trivially_destructible_v<FilledTable>);
+
+} // namespace
+
+const SampleAngleTable& sampleAngleTable() {
+    static const FilledTable table;
+    return table.entries;
 }
 
 } // namespace rt
